@@ -1,0 +1,27 @@
+// The command line: fills the start-up options and the accuracy; prints the usage and version texts.
+#pragma once
+
+#include "engine/calc_state.h"
+
+#ifndef CIPHRONA_DEFAULT_HELP_FILE
+#define CIPHRONA_DEFAULT_HELP_FILE "/usr/local/share/ciphrona/ciphrona.hel"
+#endif
+
+constexpr const char* DEFAULT_HELP_FILE = CIPHRONA_DEFAULT_HELP_FILE;
+constexpr int VERSION_MINOR = 12;
+
+struct StartupOptions {
+    char program_name[TEXT_SIZE];    // first command-line word, the prefix of every message
+    char display_name[TEXT_SIZE];    // -d, empty for DISPLAY
+    char geometry[TEXT_SIZE];        // -g, or the "Geometry" default
+    char help_file_name[TEXT_SIZE];  // -h
+    bool start_iconic;               // -Wi
+    int icon_x, icon_y;              // -WP x y
+    bool icon_position_given;        // -WP was given
+};
+
+extern StartupOptions options;
+
+void parse_options(int argc, char** argv);
+void take_option_argument(char* field, int size, int argc, char** argv, int position, const char* message);
+[[noreturn]] void print_usage();

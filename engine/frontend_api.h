@@ -1,0 +1,27 @@
+// Every call the engine makes into the window front end and the help display; the engine draws nothing itself.
+#pragma once
+
+enum PointerKind { POINTER_HELP = 0, POINTER_NORMAL = 1 };
+enum KeyFace { FACE_UPPER = 0, FACE_LOWER = 1 };
+enum KeyLook { KEY_NORMAL = 0, KEY_PRESSED = 1 };
+
+// Redraw one display item of the panel with a new text (DisplayItem).
+void show_item(int item, const char* text);
+// Redraw the register window when it is shown.
+void paint_registers();
+// Redraw one key face (KeyFace, KeyLook).
+void paint_key(int row, int column, int face, int look);
+// Recolour the digit keys for a base (NumBase) and repaint them.
+void shade_keys_for_base(int base);
+// Choose the panel's pointer (PointerKind).
+void select_pointer(int kind);
+
+// Front-end actions named by button rows.
+void quit_program();            // QUIT
+void iconify_panel();           // OFF
+void toggle_register_window();  // MEM
+void toggle_key_labels();       // KEYS
+void redraw_panel();            // Ctrl-L
+
+// The second-key operation of "?": show the help of current_key, or dismiss the help shown.
+void show_help();

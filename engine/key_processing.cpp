@@ -1,0 +1,84 @@
+// press_button and the two-key dispatcher.
+#include "key_processing.h"
+
+#include "calc_state.h"
+#include "frontend_api.h"
+#include "modes.h"
+#include "number_format.h"
+#include "registers.h"
+
+const char ERROR_KEYS[7] = {'M', 'K', '?', KEY_DEL, 'q', 'o', CTRL_L};
+
+namespace {
+
+int normalise_key(int key) {
+    switch (key) {
+        case 'X':
+        case '*': return 'x';
+        case CTRL_M: return '=';
+        case 'Q': return 'q';
+        default: return key;
+    }
+}
+
+bool is_error_key(int key) {
+    for (char k : ERROR_KEYS)
+        if (k == key) return true;
+    return false;
+}
+
+bool is_store_prefix(int mode) { return mode == '+' || mode == '-' || mode == 'x' || mode == '/'; }
+
+}  // namespace
+
+void press_button(int row) {
+    if (row < 0 || row >= BUTTON_COUNT) return;
+    calc.current_key = static_cast<char>(normalise_key(BUTTONS[row].key));
+    if (calc.error != 0) {
+        if (!is_error_key(calc.current_key) && calc.pending_key != '?') return;
+        calc.error = 0;
+    }
+    if (calc.pending_key != 0) row = find_button(calc.pending_key);
+    if (row < 0) return;  // cannot happen: every pending key is a row's key
+    const ButtonDef& button = BUTTONS[row];
+    switch (button.opind) {
+        case OPIND_SHOW: show_item(ITEM_OP, button.label); break;
+        case OPIND_CLEAR: show_item(ITEM_OP, ""); break;
+        case OPIND_KEEP: break;
+    }
+    button.action();
+}
+
+void two_key_action() {
+    if (calc.base != BASE_DEC) shade_keys_for_base(BASE_DEC);
+    switch (calc.pending_key) {
+        case '<':
+        case '>': shift_value(); break;
+        case CTRL_F: run_function(); break;
+        case CTRL_E: exchange_register(); break;
+        case '#': recall_constant(); break;
+        case 'A': set_accuracy(); break;
+        case '?':
+            show_help();
+            if (calc.key_mode == '?') return;
+            break;
+        case 'r':
+        case 's':
+            store_recall();
+            if (is_store_prefix(calc.key_mode)) return;
+            break;
+        case 0:
+            calc.pending_key = calc.current_key;
+            calc.key_mode = '=';
+            if (calc.pending_key == '?') {
+                select_pointer(POINTER_HELP);
+                if (calc.help_count <= 1) two_key_action();
+            }
+            return;
+        default: break;  // every two-key row is listed above
+    }
+    show_value(calc.value);
+    show_item(ITEM_OP, calc.error != 0 ? "CLR" : "");
+    calc.pending_key = 0;
+    shade_keys_for_base(calc.base);
+}

@@ -1,0 +1,14 @@
+// Number entry: digits, point, exponent, backspace and clear edit the display text; parse_display reads it back.
+#pragma once
+
+void enter_digit();
+void enter_point();
+void enter_exponent();
+void backspace();
+void clear_all();
+void clear_entry();
+void reset_calculation();
+// CHS while an exponent is typed: flip the exponent's sign, re-read the value, end exponent entry.
+void flip_exponent_sign();
+// Value of the current display text in the current base.
+double parse_display();

@@ -1,0 +1,156 @@
+// In-process program runs for the tests.
+#include "app.h"
+
+#include "config/main.h"
+#include "engine/calc_state.h"
+#include "engine/frontend_api.h"
+#include "engine/key_processing.h"
+#include "engine/number_entry.h"
+#include "frontend/display_setup.h"
+#include "frontend/event_loop.h"
+
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+XServer server;
+Display* test_dpy = nullptr;
+std::vector<std::string> saved_args;
+
+void stop_server_at_exit() { stop_xserver(server); }
+
+KeySym keysym_for(unsigned char c, bool* control) {
+    *control = false;
+    switch (c) {
+        case 8: return XK_BackSpace;
+        case 13: return XK_Return;
+        case 127: return XK_Delete;
+        case ' ': return XK_space;
+        default: break;
+    }
+    if (c >= 1 && c <= 26) {
+        *control = true;
+        return XK_a + (c - 1);
+    }
+    return c;  // Latin-1 keysyms equal their character codes
+}
+
+void fake_key(KeyCode code, bool down) { XTestFakeKeyEvent(test_dpy, code, down, CurrentTime); }
+
+}  // namespace
+
+void app_start(const std::vector<std::string>& args, const char* screen) {
+    server = start_xserver(screen);
+    std::atexit(stop_server_at_exit);
+    setenv("DISPLAY", server.display.c_str(), 1);
+    test_dpy = XOpenDisplay(server.display.c_str());
+    if (!test_dpy) {
+        std::fprintf(stderr, "cannot open test connection\n");
+        std::abort();
+    }
+    saved_args.clear();
+    saved_args.push_back("ciphrona");
+    saved_args.insert(saved_args.end(), args.begin(), args.end());
+    static std::vector<char*> argv;
+    argv.clear();
+    for (std::string& a : saved_args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    start_program(static_cast<int>(saved_args.size()), argv.data());
+    app_pump();
+}
+
+const XServer& app_server() { return server; }
+Display* test_display() { return test_dpy; }
+
+void app_pump() {
+    Display* dpy = frontend.connection;
+    if (!dpy) return;
+    for (;;) {
+        XSync(test_dpy, False);
+        XSync(dpy, False);
+        if (XPending(dpy) == 0) break;
+        while (XPending(dpy) > 0) dispatch_event(next_event());
+    }
+}
+
+void press_keys(const std::string& keys) {
+    for (unsigned char c : keys) press_button(find_button(c));
+    app_pump();
+}
+
+void type_keys(const std::string& keys) {
+    KeyCode control = XKeysymToKeycode(test_dpy, XK_Control_L);
+    KeyCode shift = XKeysymToKeycode(test_dpy, XK_Shift_L);
+    for (unsigned char c : keys) {
+        bool with_control;
+        KeySym sym = keysym_for(c, &with_control);
+        KeyCode code = XKeysymToKeycode(test_dpy, sym);
+        if (code == 0) {
+            std::fprintf(stderr, "no key code for character %d\n", c);
+            std::abort();
+        }
+        bool with_shift = XkbKeycodeToKeysym(test_dpy, code, 0, 0) != sym &&
+                          XkbKeycodeToKeysym(test_dpy, code, 0, 1) == sym;
+        if (with_control) fake_key(control, true);
+        if (with_shift) fake_key(shift, true);
+        fake_key(code, true);
+        fake_key(code, false);
+        if (with_shift) fake_key(shift, false);
+        if (with_control) fake_key(control, false);
+        app_pump();
+    }
+}
+
+void move_pointer(int x, int y) {
+    int root_x = 0, root_y = 0;
+    Window child;
+    XTranslateCoordinates(test_dpy, frontend.panel_window, DefaultRootWindow(test_dpy), x, y, &root_x,
+                          &root_y, &child);
+    XTestFakeMotionEvent(test_dpy, DefaultScreen(test_dpy), root_x, root_y, CurrentTime);
+    app_pump();
+}
+
+void button_event(int button, bool down) {
+    XTestFakeButtonEvent(test_dpy, static_cast<unsigned>(button), down, CurrentTime);
+    app_pump();
+}
+
+void click_at(int x, int y, int button) {
+    move_pointer(x, y);
+    button_event(button, true);
+    button_event(button, false);
+}
+
+void reset_calculator() {
+    calc.pending_key = 0;
+    calc.key_mode = 0;
+    calc.error = 0;
+    calc.hyp = calc.inv = 0;
+    calc.accuracy = 2;
+    calc.exponent_entry = 0;
+    calc.number_typed = 0;
+    if (calc.notation != NOTATION_FIX) press_keys(std::string(1, CTRL_N));
+    if (calc.base != BASE_DEC) press_keys("D");
+    if (calc.angle != ANGLE_DEG) press_keys(std::string(1, CTRL_D));
+    for (double& r : calc.registers) r = 0;
+    press_keys(std::string(1, static_cast<char>(KEY_DEL)));
+    show_item(ITEM_OP, "");
+    app_pump();
+}
+
+XImage* grab_panel() {
+    XSync(frontend.connection, False);
+    return XGetImage(test_dpy, frontend.panel_window, 0, 0, 309, 387, AllPlanes, ZPixmap);
+}
+
+unsigned long panel_pixel(int x, int y) {
+    XImage* image = XGetImage(test_dpy, frontend.panel_window, x, y, 1, 1, AllPlanes, ZPixmap);
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}

@@ -1,0 +1,36 @@
+// The program's own start-up and event handling run inside a test process against a private X server.
+#pragma once
+
+#include "xserver.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+// Start a private X server with `screen`, then the program's start-up sequence with `args`
+// (the program name is added in front). Once per test process.
+void app_start(const std::vector<std::string>& args = {}, const char* screen = "800x600x24");
+// The server the program runs on.
+const XServer& app_server();
+// A second client connection of the test's own, used for XTEST input and reading pixels.
+Display* test_display();
+
+// Hand every event the server has for the program to its event handling, until none is left.
+void app_pump();
+
+// Press BUTTONS rows by key character, straight through press_button.
+void press_keys(const std::string& keys);
+// Type characters as real key presses through XTEST (control characters with Control), then pump.
+void type_keys(const std::string& keys);
+// Click a mouse button at panel coordinates through XTEST, then pump.
+void click_at(int x, int y, int button = 1);
+void move_pointer(int x, int y);
+void button_event(int button, bool down);
+
+// Bring the calculator back to its start-up modes between the rows of a table.
+void reset_calculator();
+
+// The panel's pixels as the server holds them.
+XImage* grab_panel();
+unsigned long panel_pixel(int x, int y);

@@ -1,0 +1,27 @@
+// Private X servers and window managers for the tests: each test process starts its own and stops them by pid.
+#pragma once
+
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+struct XServer {
+    pid_t pid = -1;
+    std::string display;  // ":N"
+};
+
+// Start Xvfb on a free display number with one screen ("WxHxD"); waits until it accepts clients.
+XServer start_xserver(const char* screen = "800x600x24");
+void stop_xserver(XServer& server);
+
+// Start a window manager (openbox) on the display and wait until it manages the screen.
+pid_t start_window_manager(const std::string& display);
+void stop_process(pid_t pid);
+
+// Run a program with arguments and environment additions; collects status and standard error.
+struct RunResult {
+    int status = -1;       // exit status, or 128 + signal
+    std::string err;       // everything written to standard error
+};
+RunResult run_program(const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {}, int timeout_seconds = 20);
