@@ -1,7 +1,77 @@
-// Registers, constants and user functions (to be written).
+// Registers, constants and user functions.
 #include "registers.h"
 
-void store_recall() {}
-void exchange_register() {}
-void recall_constant() {}
-void run_function() {}
+#include "calc_state.h"
+#include "frontend_api.h"
+#include "key_processing.h"
+#include "number_format.h"
+
+namespace {
+
+int function_depth = 0;     // FUN operations now running, one inside the other
+int replays_left = 0;       // key characters the outermost FUN may still replay
+
+// The register, constant or function number of a second key: only the decimal digits count.
+int decimal_digit(char key) { return key >= '0' && key <= '9' ? digit_value(key) : -1; }
+
+bool is_store_prefix(char key) { return key == '+' || key == '-' || key == 'x' || key == '/'; }
+
+// What STO puts into a register that holds `stored`, under the prefix in key_mode.
+double stored_value(double stored) {
+    switch (calc.key_mode) {
+        case '+': return stored + calc.value;
+        case '-': return stored - calc.value;
+        case 'x': return stored * calc.value;
+        case '/': return stored / calc.value;
+        default: return calc.value;
+    }
+}
+
+}  // namespace
+
+void store_recall() {
+    int d = decimal_digit(calc.current_key);
+    if (d >= 0) {
+        if (calc.pending_key == 'r') {
+            calc.value = calc.registers[d];
+        } else if (calc.pending_key == 's') {
+            calc.registers[d] = stored_value(calc.registers[d]);
+            calc.key_mode = 0;
+            paint_registers();
+        }
+        return;
+    }
+    if (calc.pending_key == 's' && is_store_prefix(calc.current_key)) calc.key_mode = calc.current_key;
+}
+
+void exchange_register() {
+    int d = decimal_digit(calc.current_key);
+    if (d < 0) return;
+    double held = calc.registers[d];
+    calc.registers[d] = calc.value;
+    calc.value = held;
+    paint_registers();
+}
+
+void recall_constant() {
+    int d = decimal_digit(calc.current_key);
+    if (d < 0) return;
+    calc.value = calc.constants[d];
+    show_value(calc.value);
+}
+
+void run_function() {
+    calc.pending_key = 0;
+    int d = decimal_digit(calc.current_key);
+    if (d < 0 || function_depth >= FUNCTION_NESTING_LIMIT) return;
+    if (function_depth == 0) replays_left = FUNCTION_REPLAY_LIMIT;
+    function_depth++;
+    const char* keys = calc.function_keys[d];
+    for (int i = 0; i < TEXT_SIZE && keys[i] != '\0' && replays_left > 0; i++) {
+        int row = find_button(static_cast<unsigned char>(keys[i]));
+        if (row < 0) continue;
+        replays_left--;
+        press_button(row);
+    }
+    function_depth--;
+}
