@@ -13,6 +13,7 @@ constexpr int PALETTE_SIZE = 16;
 constexpr int PANEL_WIDTH = 309;
 constexpr int PANEL_HEIGHT = 387;
 constexpr int REGISTER_WINDOW_HEIGHT = 200;
+constexpr int REGISTER_WINDOW_OFFSET = 324;  // the register window starts this far right of the panel
 
 struct FrontEndState {
     Display* connection;                        // the connection to the X server
@@ -38,7 +39,28 @@ extern FrontEndState frontend;
 
 extern const unsigned char PALETTE_RGB[PALETTE_SIZE][3];
 
+// Constant bitmap tables (layouts described where they are defined).
+constexpr int ICON_SIZE = 64;        // both icons are drawn on 64 x 64
+constexpr int COLOUR_ICON_WIDTH = 42;  // the colour icon uses the left 42 columns
+extern const unsigned char BIT_REVERSE[256];
+extern const unsigned short CURSOR_BITS[16];
+extern const unsigned short ICON_BITS[256];
+extern const unsigned char ICON_PIXELS[ICON_SIZE][ICON_SIZE];
+
+// Font names; the big font has a full XLFD name to try before "fixed".
+extern const char* const FONT_NAMES[3];
+extern const char* const BIG_FONT_PATTERN;
+
+// Set-up, in start-up order.
 void connect_display();
 void load_fonts();
 void create_windows(int argc, char** argv);
 void start_input();
+
+// Steps of the set-up above, callable on their own so that tests can run them on a chosen visual.
+XFontStruct* load_font(const char* name, const char* alternative);
+void allocate_palette();
+Pixmap build_icon();
+Cursor build_help_cursor();
+// The number of palette colours the last allocate_palette obtained.
+extern int palette_allocated;

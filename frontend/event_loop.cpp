@@ -1,17 +1,200 @@
-// The event loop (to be written).
+// The event loop: one X event at a time, translated into an EventCode and acted on.
 #include "frontend/event_loop.h"
+
+#include "engine/calc_state.h"
+#include "engine/frontend_api.h"
+#include "engine/key_processing.h"
+#include "frontend/display_setup.h"
+#include "frontend/panel_drawing.h"
+
+#include <X11/keysym.h>
 
 #include <cstdlib>
 
-InputState input;
+InputState input = {0, NO_KEY_ROW, 0, 0, 0, 0, 0};
+
+const char* const MENU_DIGITS[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+namespace {
+
+void set_key_position_from_row(int row) {
+    input.key_row = row / 12;
+    input.key_column = (row % 12) / 2;
+    input.key_face = row % 2;
+}
+
+void forget_key_position() {
+    input.key_row = NO_KEY_ROW;
+    input.key_column = 0;
+    input.key_face = FACE_UPPER;
+}
+
+int key_event(XKeyEvent* event) {
+    input.pointer_x = event->x;
+    input.pointer_y = event->y;
+    // Room for whatever the library may write; only the first character is used.
+    char buffer[32] = {};
+    KeySym keysym = NoSymbol;
+    int length = XLookupString(event, buffer, static_cast<int>(sizeof buffer), &keysym, nullptr);
+    if (keysym == XK_Shift_L || keysym == XK_Shift_R || length <= 0) return EV_NONE;
+    input.typed_char = buffer[0];
+    return EV_KEY;
+}
+
+int button_event(XButtonEvent* event, int first_code) {
+    input.pointer_x = event->x;
+    input.pointer_y = event->y;
+    switch (event->button) {
+        case Button1: return first_code;
+        case Button2: return first_code + 2;
+        case Button3: return first_code + 4;
+        default: return EV_NONE;
+    }
+}
+
+}  // namespace
+
+int key_position_row() {
+    if (input.key_row < 0 || input.key_row > KEYBOARD_ROW) return -1;
+    int row = input.key_row * 12 + input.key_column * 2 + input.key_face;
+    return row >= 0 && row < BUTTON_COUNT ? row : -1;
+}
 
 void run_event_loop() {
     for (;;) dispatch_event(next_event());
 }
-int next_event() { std::exit(0); }
-int collapse_exposures(XEvent*) { return EV_NONE; }
-void dispatch_event(int) {}
-void press_at_pointer(int) {}
-void offer_digit_choice() {}
+
+int next_event() {
+    Display* dpy = frontend.connection;
+    XEvent event;
+    if (!XCheckMaskEvent(dpy, ExposureMask, &event)) XNextEvent(dpy, &event);
+    switch (event.type) {
+        case KeyPress: return key_event(&event.xkey);
+        case KeyRelease: return EV_NONE;
+        case ButtonPress: return button_event(&event.xbutton, EV_LEFT_DOWN);
+        case ButtonRelease: return button_event(&event.xbutton, EV_LEFT_UP);
+        case EnterNotify: return EV_POINTER_ENTERED;
+        case LeaveNotify: return EV_POINTER_LEFT;
+        case Expose: return collapse_exposures(&event);
+        case ClientMessage:
+            if (event.xclient.message_type == frontend.wm_protocols &&
+                static_cast<Atom>(event.xclient.data.l[0]) == frontend.wm_delete_window)
+                std::exit(0);
+            return EV_NONE;
+        default: return EV_NONE;
+    }
+}
+
+int collapse_exposures(XEvent* first) {
+    int panel_count = 0, register_count = 0;
+    XEvent event = *first;
+    for (;;) {
+        if (event.type == Expose && event.xexpose.count == 0) {
+            if (event.xexpose.window == frontend.panel_window) panel_count++;
+            if (event.xexpose.window == frontend.register_window) register_count++;
+        }
+        if (!XCheckMaskEvent(frontend.connection, ExposureMask, &event)) break;
+    }
+    if (register_count != 0 && calc.registers_shown) paint_registers();
+    return panel_count != 0 ? EV_PANEL_EXPOSED : EV_NONE;
+}
+
+void dispatch_event(int code) {
+    switch (code) {
+        case EV_PANEL_EXPOSED:
+            paint_panel(false);
+            show_item(ITEM_BASE, BASE_NAMES[calc.base & 3]);
+            show_item(ITEM_ANGLE,
+                      ANGLE_NAMES[calc.angle >= ANGLE_DEG && calc.angle <= ANGLE_RAD ? calc.angle : ANGLE_DEG]);
+            break;
+        case EV_REGISTERS_EXPOSED: paint_registers(); break;
+        case EV_POINTER_ENTERED: break;
+        case EV_POINTER_LEFT: {
+            int row = key_position_row();
+            if (calc.key_mode != '?' && row >= 0 && row < FACE_ROWS) {
+                paint_key(input.key_row, input.key_column, input.key_face, KEY_NORMAL);
+                if (input.key_face == FACE_UPPER) paint_key(input.key_row, input.key_column, FACE_LOWER, KEY_NORMAL);
+            }
+            input.held_button = 0;
+            break;
+        }
+        case EV_KEY: {
+            int row = find_button(static_cast<unsigned char>(input.typed_char));
+            if (row < 0) break;
+            set_key_position_from_row(row);
+            press_button(row);
+            break;
+        }
+        case EV_LEFT_DOWN:
+        case EV_MIDDLE_DOWN:
+            press_at_pointer(code);
+            break;
+        case EV_RIGHT_DOWN:
+            if (press_at_pointer(code)) offer_digit_choice();
+            break;
+        case EV_LEFT_UP:
+        case EV_MIDDLE_UP:
+        case EV_RIGHT_UP: {
+            if (input.held_button != code - 1) break;
+            int row = key_position_row();
+            if (calc.key_mode != '?' && row >= 0 && row < FACE_ROWS)
+                paint_key_press(input.key_row, input.key_column, input.key_face, KEY_NORMAL);
+            input.held_button = 0;
+            press_button(row >= 0 ? row : HELP_ROW);
+            break;
+        }
+        case EV_QUIT: std::exit(0);
+        case EV_RESERVED_1:
+        case EV_RESERVED_2:
+        case EV_NONE:
+        default: break;
+    }
+}
+
+bool press_at_pointer(int down_code) {
+    if (input.held_button != 0) return false;  // one held press at a time
+    if (calc.key_mode == '?') {
+        input.held_button = down_code;  // the release ends help mode
+        return false;
+    }
+    for (int r = 0; r < KEYPAD_ROWS; r++)
+        for (int c = 0; c < KEYPAD_COLUMNS; c++) {
+            int left = KEYPAD_LEFT + KEY_PITCH_X * c, top = KEYPAD_TOP + KEY_PITCH_Y * r;
+            if (left < input.pointer_x && input.pointer_x < left + KEY_WIDTH && top < input.pointer_y &&
+                input.pointer_y < top + KEY_HEIGHT) {
+                input.key_row = r;
+                input.key_column = c;
+                input.key_face = (input.pointer_y - top) / 26;
+                paint_key_press(r, c, input.key_face, KEY_PRESSED);
+                input.held_button = down_code;
+                return true;
+            }
+        }
+    forget_key_position();
+    return false;
+}
+
+void offer_digit_choice() {
+    int row = key_position_row();
+    if (row < 0) return;
+    int key = BUTTONS[row].key;
+    for (int p = 0; p < 8; p++) {
+        if (MENU_KEYS[p] != key) continue;
+        int choice = choose_digit(p);
+        if (choice >= 1 && choice <= 10) apply_digit_choice(p, choice);
+        return;
+    }
+}
+
+// The digit chooser: no choice for now, so the right button presses keys like the others.
 int choose_digit(int) { return 0; }
-void apply_digit_choice(int, int) {}
+
+void apply_digit_choice(int menu_position, int choice) {
+    if (menu_position < 0 || menu_position >= 8 || choice < 1 || choice > 10) return;
+    calc.pending_key = static_cast<unsigned char>(MENU_KEYS[menu_position]);
+    calc.current_key = MENU_DIGITS[choice - 1][0];
+    two_key_action();
+    input.held_button = 0;
+    int row = key_position_row();
+    if (row >= 0 && row < FACE_ROWS) paint_key_press(input.key_row, input.key_column, input.key_face, KEY_NORMAL);
+}

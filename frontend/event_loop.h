@@ -21,9 +21,12 @@ enum EventCode {
     EV_NONE = 114
 };
 
+constexpr int NO_KEY_ROW = -1;  // key_row when the key position names no key
+constexpr int KEYBOARD_ROW = 6;  // key_row of the keyboard-only rows of BUTTONS
+
 struct InputState {
     int held_button;       // down code of the press held on a key, 0 none
-    int key_row;           // 0..5 keypad row, 6 for the keyboard-only rows
+    int key_row;           // 0..5 keypad row, 6 for the keyboard-only rows, NO_KEY_ROW for none
     int key_column;        // 0..5
     int key_face;          // KeyFace
     char typed_char;       // character of the last EV_KEY
@@ -33,11 +36,18 @@ struct InputState {
 
 extern InputState input;
 
+// The ten one-character texts "0" to "9"; choice k of the digit chooser stands for entry k-1.
+extern const char* const MENU_DIGITS[10];
+
+// The BUTTONS row the key position names, or -1 when it names none.
+int key_position_row();
+
 [[noreturn]] void run_event_loop();
 int next_event();
 int collapse_exposures(XEvent* first);
 void dispatch_event(int code);
-void press_at_pointer(int down_code);
+// The hit test of a button press; true when it hit a key face.
+bool press_at_pointer(int down_code);
 void offer_digit_choice();
 int choose_digit(int menu_position);
 void apply_digit_choice(int menu_position, int choice);
