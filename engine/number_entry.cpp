@@ -1,12 +1,223 @@
-// Number entry (to be written).
+// Number entry: the display text is the master copy of the number being typed; after every edit
+// it is shown and read back into `value` by parse_display, in 80-bit extended precision.
 #include "number_entry.h"
 
-void enter_digit() {}
-void enter_point() {}
-void enter_exponent() {}
-void backspace() {}
-void clear_all() {}
-void clear_entry() {}
-void reset_calculation() {}
-void flip_exponent_sign() {}
-double parse_display() { return 0; }
+#include "calc_state.h"
+#include "frontend_api.h"
+
+#include <cmath>
+#include <cstring>
+
+// Largest digit value a digit key may enter, by NumBase.
+const int MAX_DIGIT[4] = {1, 7, 9, 15};
+// A digit or point is appended only while the display text is shorter than this, by NumBase.
+const int MAX_ENTRY_LENGTH[4] = {32, 15, 12, 12};
+
+namespace {
+
+int current_base() { return calc.base >= BASE_BIN && calc.base <= BASE_HEX ? calc.base : BASE_DEC; }
+
+int display_length() { return static_cast<int>(strnlen(calc.display, TEXT_SIZE - 1)); }
+
+// The display character at i, or the terminator beyond the field.
+char display_at(int i) { return i >= 0 && i < TEXT_SIZE - 1 ? calc.display[i] : '\0'; }
+
+void append_display(const char* text) {
+    int length = display_length();
+    copy_text(calc.display + length, static_cast<std::size_t>(TEXT_SIZE - length), text);
+}
+
+void show_display() {
+    show_item(ITEM_DISPLAY, calc.display);
+    calc.value = parse_display();
+}
+
+bool is_entry_digit(char c) {
+    int d = digit_value(static_cast<unsigned char>(c));
+    return d >= 0 && d <= MAX_DIGIT[current_base()];
+}
+
+// The display holds a number being typed: digits of the base with at most one point, then
+// optionally a blank, the exponent's sign and its digits.
+bool display_holds_entry() {
+    if (calc.new_entry) return false;
+    int i = 0;
+    int points = 0;
+    for (; display_at(i) != '\0' && display_at(i) != ' '; i++) {
+        char c = display_at(i);
+        if (c == '.') {
+            if (++points > 1) return false;
+        } else if (!is_entry_digit(c)) {
+            return false;
+        }
+    }
+    if (display_at(i) == '\0') return true;
+    i++;  // the blank
+    if (display_at(i) != '+' && display_at(i) != '-') return false;
+    for (i++; display_at(i) != '\0'; i++)
+        if (!is_entry_digit(display_at(i))) return false;
+    return true;
+}
+
+// The display becomes the first character of a new number.
+void start_number(const char* text) {
+    copy_text(calc.display, text);
+    calc.new_entry = 0;
+    calc.point_typed = 0;
+    calc.exponent_entry = 0;
+}
+
+// Digit value of the mantissa character at i; an "e" followed by a sign is the exponent mark
+// of scientific notation, not the digit e.
+int mantissa_digit(int i) {
+    char c = display_at(i);
+    if (c == 'e' && (display_at(i + 1) == '+' || display_at(i + 1) == '-')) return -1;
+    return digit_value(static_cast<unsigned char>(c));
+}
+
+// Exponent digits from i on, in the base; far beyond any power a double can hold it stops growing.
+long long exponent_digits(int i, int radix) {
+    long long e = 0;
+    for (int d; (d = digit_value(static_cast<unsigned char>(display_at(i)))) >= 0; i++)
+        if (e < 100000000) e = e * radix + d;
+    return e;
+}
+
+double apply_exponent(double value, int radix, bool negative, long long e) {
+    long double p = std::pow(static_cast<long double>(radix), static_cast<long double>(negative ? -e : e));
+    return static_cast<double>(static_cast<long double>(value) * p);
+}
+
+}  // namespace
+
+double parse_display() {
+    const int base = current_base();
+    const int radix = RADIX[base];
+    int i = 0;
+    bool negative = false;
+    if (display_at(i) == '-') {
+        negative = true;
+        i++;
+    }
+    double value = 0;
+    for (int d; (d = mantissa_digit(i)) >= 0; i++)
+        value = static_cast<double>(static_cast<long double>(value) * radix + d);
+    if (display_at(i) == '.') {
+        i++;
+        long double power = 1;
+        for (int k = 1, d; (d = mantissa_digit(i)) >= 0; i++, k++) {
+            power = k <= 10 ? static_cast<long double>(POWERS[k][base]) : power * radix;
+            value = static_cast<double>(static_cast<long double>(value) + d / power);
+        }
+    }
+    if (display_at(i) == 'e' && mantissa_digit(i) < 0) {
+        // Scientific notation as format_value writes it: the exponent always applies.
+        bool exponent_negative = display_at(i + 1) == '-';
+        value = apply_exponent(value, radix, exponent_negative, exponent_digits(i + 2, radix));
+    } else {
+        while (display_at(i) == ' ') i++;
+        if (display_at(i) != '\0') {
+            bool exponent_negative = display_at(i) == '-';
+            long long e = exponent_digits(i + 1, radix);
+            if (calc.exponent_entry) value = apply_exponent(value, radix, exponent_negative, e);
+        }
+    }
+    return negative ? -value : value;
+}
+
+void enter_digit() {
+    const int base = current_base();
+    int key = static_cast<unsigned char>(calc.current_key);
+    int d = key - '0';
+    if (base == BASE_HEX && key >= 'a' && key <= 'f') d = key - 'a' + 10;
+    if (d < 0 || d > MAX_DIGIT[base]) return;
+    const char text[2] = {static_cast<char>(key), '\0'};
+    if (!display_holds_entry())
+        start_number(text);
+    else if (display_length() < MAX_ENTRY_LENGTH[base])
+        append_display(text);
+    show_display();
+    calc.number_typed = 1;
+}
+
+void enter_point() {
+    if (!display_holds_entry()) {
+        start_number(".");
+    } else if (!calc.point_typed && display_length() < MAX_ENTRY_LENGTH[current_base()]) {
+        append_display(".");
+    }
+    calc.point_typed = 1;
+    show_display();
+}
+
+void enter_exponent() {
+    if (!calc.number_typed || !display_holds_entry()) {
+        copy_text(calc.display, "1.0 +");
+        calc.point_typed = 1;
+        calc.number_typed = 1;
+        calc.new_entry = 0;
+    } else if (!calc.point_typed) {
+        append_display(". +");
+        calc.point_typed = 1;
+    } else if (!calc.exponent_entry) {
+        append_display(" +");
+    }
+    calc.exponent_entry = 1;
+    const char* sign = std::strchr(calc.display, '+');
+    calc.exponent_sign = sign ? static_cast<int>(sign - calc.display) : -1;
+    show_display();
+}
+
+void backspace() {
+    int length = display_length();
+    if (length > 0) {
+        length--;
+        if (calc.display[length] == '.') calc.point_typed = 0;
+        calc.display[length] = '\0';
+    }
+    if (calc.exponent_entry && std::strchr(calc.display, '+') == nullptr) {
+        calc.exponent_entry = 0;
+        if (length > 0) {
+            length--;
+            if (calc.display[length] == '.') calc.point_typed = 0;
+            calc.display[length] = '\0';
+        }
+        show_item(ITEM_OP, "");
+    }
+    show_display();
+}
+
+void flip_exponent_sign() {
+    int at = calc.exponent_sign;
+    if (at >= 0 && at < display_length()) calc.display[at] = calc.display[at] == '+' ? '-' : '+';
+    show_display();
+    calc.exponent_entry = 0;
+}
+
+void clear_all() {
+    clear_entry();
+    reset_calculation();
+}
+
+void clear_entry() {
+    calc.point_typed = 0;
+    calc.new_entry = 1;
+    calc.exponent_entry = 0;
+    copy_text(calc.display, "0.");
+    for (int k = 0; k < calc.accuracy && k < 9; k++) append_display("0");
+    show_item(ITEM_DISPLAY, calc.display);
+    calc.inv = 0;
+    calc.hyp = 0;
+    show_item(ITEM_HYP, "    ");
+    show_item(ITEM_INV, "    ");
+    calc.value = 0;
+}
+
+void reset_calculation() {
+    calc.error = 0;
+    calc.pending_operator = '?';
+    calc.previous_key = '?';
+    calc.result = 0;
+    calc.last_operand = 0;
+    calc.number_typed = 0;
+}

@@ -1,8 +1,24 @@
 // Number formatting: turns a value into display text in the current base, notation and accuracy; no drawing of its own.
 #pragma once
 
+// Largest magnitude fixed notation shows, by NumBase.
+extern const double FIX_UPPER[4];
+// Smallest non-zero magnitude fixed notation shows, by accuracy and NumBase.
+extern const double FIX_LOWER[10][4];
+// Most digits fixed notation writes; a magnitude with more integer digits is shown scientifically.
+constexpr int FIX_MAX_DIGITS = 30;
+
 // Text of x in the current modes, in a buffer the next call reuses. A value that is not
-// finite gives "Error" and puts the calculator in the error state.
+// finite gives "Error" in the display, puts the calculator in the error state and ends the entry.
 const char* format_value(double x);
 // Show x in the display, unless the calculator is in the error state.
 void show_value(double x);
+
+// Fixed notation of x into out (size bytes, always terminated), with `budget` places for the
+// digits and the point (format_value gives 32, format_scientific 26). Returns the length
+// written. Marks the display as a finished number.
+int format_fixed(char* out, int size, double x, int budget);
+// Scientific notation of x into out (size bytes, always terminated): mantissa, "e", sign and
+// exponent digits, all in the current base. Returns the length written. Marks the display as
+// a finished number.
+int format_scientific(char* out, int size, double x);
