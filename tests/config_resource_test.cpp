@@ -1,0 +1,358 @@
+// Resource files as fixtures: lines, labels, escapes, the home and the current directory, bad input.
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
+#include "config/resource_file.h"
+#include "engine/calc_state.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <pwd.h>
+#include <sched.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+std::vector<std::string> made_directories;
+
+void remove_made_directories() {
+    std::error_code ignored;
+    for (const std::string& dir : made_directories) std::filesystem::remove_all(dir, ignored);
+}
+
+std::string make_directory() {
+    char pattern[] = "/tmp/ciphrona-res-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) std::abort();
+    chmod(made, 0755);
+    if (made_directories.empty()) std::atexit(remove_made_directories);
+    made_directories.push_back(made);
+    return made;
+}
+
+void write_file(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    out.close();
+    chmod(path.c_str(), 0644);
+}
+
+std::string printable(const std::string& text) {
+    std::string shown;
+    for (unsigned char c : text) {
+        if (c >= 32 && c < 127 && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            shown += code;
+        }
+    }
+    return shown.size() > 80 ? shown.substr(0, 80) + "..." : shown;
+}
+
+// The fields a resource file may set.
+bool same_resources(const CalcState& a, const CalcState& b) {
+    for (int n = 0; n < REGISTER_COUNT; n++) {
+        if (std::memcmp(&a.constants[n], &b.constants[n], sizeof(double)) != 0) return false;
+        if (std::memcmp(&a.registers[n], &b.registers[n], sizeof(double)) != 0) return false;
+        if (std::strcmp(a.constant_descriptions[n], b.constant_descriptions[n]) != 0) return false;
+        if (std::strcmp(a.function_keys[n], b.function_keys[n]) != 0) return false;
+        if (std::strcmp(a.function_descriptions[n], b.function_descriptions[n]) != 0) return false;
+    }
+    return true;
+}
+
+const char* const BUILT_IN_LABELS[REGISTER_COUNT] = {
+    "0: 0.621 [kilometres per hour <=> miles per hour.]",
+    "1: 1.41421 [square root of 2.]",
+    "2: 2.71828 [e.]",
+    "3: 3.14159 [pi.]",
+    "4: 2.54 [centimetres <=> inch.]",
+    "5: 57.2958 [degrees in a radian.]",
+    "6: 1.04858e+06 [2 ^ 20.]",
+    "7: 0.0353 [grams <=> ounce.]",
+    "8: 0.948 [kilojoules <=> British thermal units.]",
+    "9: 0.061 [cubic cms <=> cubic inches.]",
+};
+
+// One file applied to the calculator as it is before start-up; one entry checked.
+struct LineRow {
+    std::string content;
+    char kind;          // 'c', 'f' or 'r'
+    int n;
+    double value;       // c and r: the value afterwards
+    std::string keys;   // f: the key sequence afterwards
+    std::string label;  // c and f: the label afterwards
+};
+
+TEST(ResourceFile, AppliesItsLines) {
+    const CalcState fresh = calc;
+    const std::string dir = make_directory();
+    const std::string file = dir + "/xciphron.res";
+    const double e = fresh.constants[2];
+    const std::string d250(250, 'd');
+    const std::vector<LineRow> rows = {
+        {"c0 1.609 miles <=> kilometres.\n", 'c', 0, 1.609, "", "0: 1.609 [miles <=> kilometres.]"},
+        {"r9 100\n", 'r', 9, 100, "", ""},
+        {"f3 2\\sx=\n", 'f', 3, 0, "2\x13x=", "3: 2\x13x= []"},
+        {"c2 abc my text\n", 'c', 2, e, "", "2: 2.71828 [my text]"},
+        {"c3 2.5\n", 'c', 3, 2.5, "", "3: 2.5 []"},
+        {"c4  7 seven\n", 'c', 4, 7, "", "4: 7 [7 seven]"},
+        {"f0 \\e3\n", 'f', 0, 0, "\x05" "3", "0: \x05" "3 []"},
+        {"r1 1e3 ignored\n", 'r', 1, 1000, "", ""},
+        {"f5 12+\nf5    \n", 'f', 5, 0, "12+", "5: 12+ []"},
+        {"C6 3 big\n", 'c', 6, 3, "", "6: 3 [big]"},
+        {"F7 ab two words\n", 'f', 7, 0, "ab", "7: ab [two words]"},
+        {"R8 -2.5\n", 'r', 8, -2.5, "", ""},
+        {"c1 2 first\nc1 3 second\n", 'c', 1, 3, "", "1: 3 [second]"},
+        {"c5 3 [x]\n", 'c', 5, 3, "", "5: 3 [[x]]"},
+        // The last line without a newline: with no blank after the value the label stays.
+        {"c5 1.5", 'c', 5, 1.5, "", "degrees in a radian."},
+        {"c5 1.5 half", 'c', 5, 1.5, "", "5: 1.5 [half]"},
+        {"c5 1.5   ", 'c', 5, 1.5, "", "5: 1.5 []"},
+        // Line ends of carriage return and newline read as plain newlines.
+        {"c0 1.609 miles\r\n", 'c', 0, 1.609, "", "0: 1.609 [miles]"},
+        {"f1 12+\r\n", 'f', 1, 0, "12+", "1: 12+ []"},
+        {"r2 4\r\n", 'r', 2, 4, "", ""},
+        // Numbers as formatted input reads them, out-of-range ones included.
+        {"c9 1e999 huge\n", 'c', 9, HUGE_VAL, "", "9: inf [huge]"},
+        {"r3 -1e999\n", 'r', 3, -HUGE_VAL, "", ""},
+        {"r3 +.5e1x\n", 'r', 3, 5, "", ""},
+        {"r3 x5\n", 'r', 3, 0, "", ""},
+        // A line longer than 255 characters reads as several.
+        {"c1 5 " + d250 + "ddd\nr1 7\n", 'c', 1, 5, "", "1: 5 [" + d250.substr(0, 248) + "]"},
+        {"c1 5 " + d250 + "ddd\nr1 7\n", 'r', 1, 7, "", ""},
+        {std::string(255, 'x') + "c2 9\n", 'c', 2, 9, "", "2: 9 []"},
+        {"f2 " + std::string(248, 'a') + " dd\n", 'f', 2, 0, std::string(248, 'a'), "2: " + std::string(248, 'a') + " [d]"},
+        {"f2 " + std::string(260, 'a') + "\n", 'f', 2, 0, std::string(252, 'a'), ""},
+        // A NUL byte ends the line's text; binary bytes are kept as they are.
+        {"c3 4\0 junk\nr3 6\n"s, 'c', 3, 4, "", "pi."},
+        {"c3 4\0 junk\nr3 6\n"s, 'r', 3, 6, "", ""},
+        {"f4 \x80\xff x\n", 'f', 4, 0, "\x80\xff", "4: \x80\xff [x]"},
+    };
+    for (const LineRow& row : rows) {
+        calc = fresh;
+        write_file(file, row.content);
+        read_resource_file(file.c_str());
+        const std::string at = "file: " + printable(row.content) + " entry " + row.kind + std::to_string(row.n);
+        switch (row.kind) {
+            case 'c':
+                EXPECT_EQ(calc.constants[row.n], row.value) << at;
+                EXPECT_EQ(std::string(calc.constant_descriptions[row.n]), row.label) << at;
+                break;
+            case 'f':
+                EXPECT_EQ(std::string(calc.function_keys[row.n]), row.keys) << at;
+                EXPECT_EQ(std::string(calc.function_descriptions[row.n]), row.label) << at;
+                break;
+            default: EXPECT_EQ(calc.registers[row.n], row.value) << at;
+        }
+        for (int n = 0; n < REGISTER_COUNT; n++) {
+            EXPECT_LE(std::strlen(calc.constant_descriptions[n]), 255u) << at;
+            EXPECT_LE(std::strlen(calc.function_descriptions[n]), 255u) << at;
+        }
+    }
+}
+
+TEST(ResourceFile, IgnoresLinesOfAnyOtherShape) {
+    const CalcState fresh = calc;
+    const std::string dir = make_directory();
+    const std::string file = dir + "/xciphron.res";
+    const std::vector<std::string> rows = {
+        "",
+        "\n\n",
+        "c10 5\n",
+        "r10 5\n",
+        "x1 5\n",
+        " c1 5\n",
+        "c1\t5\n",
+        "c 1 5\n",
+        "cc 5\n",
+        "c1",
+        "c1\n",
+        "# c1 5\n",
+        "\0c1 5\n"s,
+        "c\0 5\n"s,
+        "\xff\xfe\x01\x02 c1\n",
+    };
+    for (const std::string& content : rows) {
+        calc = fresh;
+        write_file(file, content);
+        read_resource_file(file.c_str());
+        EXPECT_TRUE(same_resources(calc, fresh)) << "file: " << printable(content);
+    }
+    // A name that opens nothing, and a directory in place of the file.
+    calc = fresh;
+    read_resource_file((dir + "/none.res").c_str());
+    EXPECT_TRUE(same_resources(calc, fresh)) << "missing file";
+    read_resource_file(dir.c_str());
+    EXPECT_TRUE(same_resources(calc, fresh)) << "directory";
+}
+
+TEST(ResourceFile, ExpandsControlEscapes) {
+    struct Row {
+        std::string word, expected;
+    };
+    const std::vector<Row> rows = {
+        {"", ""},
+        {"abc", "abc"},
+        {"\\a", "\x01"},
+        {"\\z", "\x1a"},
+        {"\\e\\f\\s\\h", "\x05\x06\x13\x08"},
+        {"2\\sx=", "2\x13x="},
+        {"ab\\", "ab"},
+        {"\\\\a", "\x01"},
+        {"1\\`2", "1"},
+        {"\\A", "\xe1"},
+        {"\\~", "\x1e"},
+        {"\\@", "\xe0"},
+        {std::string(300, 'a'), std::string(255, 'a')},
+        {std::string(300, '\\'), ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(std::string(expand_control_escapes(row.word.c_str())), row.expected) << "word: " << printable(row.word);
+}
+
+// Start-up's reading: HOME and the current directory in fresh processes (each TEST is one).
+void enter(const std::string& home, const std::string& current) {
+    setenv("HOME", home.c_str(), 1);
+    ASSERT_EQ(chdir(current.c_str()), 0);
+}
+
+TEST(LoadResources, BuiltInLabelsWithoutAnyFile) {
+    for (double& r : calc.registers) r = 0;
+    const std::string home = make_directory(), current = make_directory();
+    std::strcpy(calc.function_keys[4], "12+");
+    enter(home, current);
+    load_resources();
+    for (int n = 0; n < REGISTER_COUNT; n++) {
+        EXPECT_STREQ(calc.constant_descriptions[n], BUILT_IN_LABELS[n]) << "constant " << n;
+        EXPECT_STREQ(calc.function_keys[n], "") << "function " << n;
+        EXPECT_STREQ(calc.function_descriptions[n], "") << "function " << n;
+        EXPECT_EQ(calc.registers[n], 0) << "register " << n;
+    }
+}
+
+TEST(LoadResources, HomeThenCurrentDirectory) {
+    const std::string home = make_directory(), current = make_directory();
+    write_file(home + "/xciphron.res", "c0 10 home zero\nc1 11 home one\nr5 5\n");
+    write_file(current + "/xciphron.res", "c1 21 here one\nf2 3x current two\n");
+    enter(home, current);
+    load_resources();
+    EXPECT_EQ(calc.constants[0], 10);
+    EXPECT_STREQ(calc.constant_descriptions[0], "0: 10 [home zero]");
+    EXPECT_EQ(calc.constants[1], 21);
+    EXPECT_STREQ(calc.constant_descriptions[1], "1: 21 [here one]");
+    EXPECT_STREQ(calc.function_keys[2], "3x");
+    EXPECT_STREQ(calc.function_descriptions[2], "2: 3x [current two]");
+    EXPECT_EQ(calc.registers[5], 5);
+    EXPECT_STREQ(calc.constant_descriptions[3], BUILT_IN_LABELS[3]);
+}
+
+TEST(LoadResources, HomeThatIsTheCurrentDirectory) {
+    const std::string dir = make_directory();
+    write_file(dir + "/xciphron.res", "c0 5 x\nf1 \\e1\n");
+    enter(dir, dir);
+    load_resources();
+    EXPECT_EQ(calc.constants[0], 5);
+    EXPECT_STREQ(calc.constant_descriptions[0], "0: 5 [x]");
+    EXPECT_STREQ(calc.function_keys[1], "\x05" "1");
+    EXPECT_STREQ(calc.function_descriptions[1], "1: \x05" "1 []");
+}
+
+// A directory whose absolute name has exactly `length` characters, under /tmp.
+std::string directory_of_length(std::size_t length) {
+    std::string path = make_directory();
+    while (path.size() < length) {
+        std::size_t part = std::min<std::size_t>(100, length - path.size() - 1);
+        path += "/" + std::string(part, 'p');
+        mkdir(path.c_str(), 0755);
+    }
+    return path;
+}
+
+TEST(LoadResources, NamesThatDoNotFitArePassedOver) {
+    // "/xciphron.res" adds 13 characters: a directory of 242 makes a name of exactly 255.
+    const std::string fits = directory_of_length(242), too_long = directory_of_length(243);
+    const std::string deep = directory_of_length(300);
+    ASSERT_EQ(fits.size(), 242u);
+    ASSERT_EQ(too_long.size(), 243u);
+    write_file(fits + "/xciphron.res", "c0 1 fits\n");
+    write_file(too_long + "/xciphron.res", "c1 1 too long\n");
+    write_file(deep + "/xciphron.res", "c2 1 deeper than a name can be\n");
+    struct Row {
+        std::string home, current;
+        int constant;
+        bool read;
+    };
+    const std::vector<Row> rows = {
+        {fits, "/", 0, true},
+        {too_long, "/", 1, false},
+        {"/", fits, 0, true},
+        {"/", too_long, 1, false},
+        {"/" + std::string(400, 'h'), fits, 0, true},
+        {"/", deep, 2, false},
+    };
+    const CalcState fresh = calc;
+    for (const Row& row : rows) {
+        calc = fresh;
+        enter(row.home, row.current);
+        load_resources();
+        EXPECT_EQ(calc.constants[row.constant] == 1, row.read)
+            << "home " << row.home.size() << " characters, current " << row.current.size();
+    }
+}
+
+// With HOME unset, the account record of the current user names the home directory. The record's
+// directory is replaced by a fixture in a mount namespace of this test process only.
+TEST(LoadResources, HomeUnsetUsesTheAccountRecord) {
+    const passwd* record = getpwuid(getuid());
+    ASSERT_NE(record, nullptr);
+    const std::string record_home = record->pw_dir;
+    const std::string fixture = make_directory(), current = make_directory();
+    write_file(fixture + "/xciphron.res", "c0 42 from the record's home\n");
+    write_file(current + "/xciphron.res", "c1 43 from here\n");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(fixture.c_str(), record_home.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "no private mount namespace here (needs root)";
+    unsetenv("HOME");
+    ASSERT_EQ(chdir(current.c_str()), 0);
+    load_resources();
+    EXPECT_EQ(calc.constants[0], 42);
+    EXPECT_STREQ(calc.constant_descriptions[0], "0: 42 [from the record's home]");
+    EXPECT_EQ(calc.constants[1], 43);
+}
+
+// With HOME unset and no account record for the current user, no file at all is read.
+TEST(LoadResources, HomeUnsetWithoutAccountRecordReadsNothing) {
+    uid_t stranger = 54321;
+    while (getpwuid(stranger) != nullptr && stranger < 64000) stranger++;
+    ASSERT_EQ(getpwuid(stranger), nullptr);
+    const std::string current = make_directory();
+    write_file(current + "/xciphron.res", "c1 43 from here\n");
+    ASSERT_EQ(chdir(current.c_str()), 0);
+    unsetenv("HOME");
+    // Handed over so that the fixture can still be removed at the end.
+    if (chown(current.c_str(), stranger, stranger) != 0 ||
+        chown((current + "/xciphron.res").c_str(), stranger, stranger) != 0)
+        GTEST_SKIP() << "cannot hand the fixture to another user (needs root)";
+    if (setuid(stranger) != 0) GTEST_SKIP() << "cannot become a user without an account record (needs root)";
+    ASSERT_EQ(getpwuid(getuid()), nullptr);
+    load_resources();
+    EXPECT_EQ(calc.constants[1], std::sqrt(2.0));
+    EXPECT_STREQ(calc.constant_descriptions[1], BUILT_IN_LABELS[1]);
+    // The same file is read once the variable is back.
+    setenv("HOME", "/nonexistent", 1);
+    load_resources();
+    EXPECT_EQ(calc.constants[1], 43);
+}
+
+}  // namespace
