@@ -1,0 +1,98 @@
+// Modes and shifts: the base keys, the notation key that relabels itself, HYP and INV, ACC with a
+// digit, and the < and > shifts of the shown number's 32-bit word.
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
+#include "operations_steps.h"
+
+#include <cstring>
+
+TEST(Modes, BaseKeysShowTheValueAgain) {
+    app_start();
+    expect_rows({
+        {{{"255H", "ff.00"}, {"D", "255.00"}}},
+        {{{"5B", "101.00"}, {"O", "5.00"}, {"D", "5.00"}}},
+        {{{"64O", "100.00"}, {"H", "40.00"}}},
+        {{{"Hff", "ff"}, {"D", "255.00"}}},
+        {{{"2+3=H", "5.00"}, {"=", "8.00"}}},  // the base key leaves the calculation alone
+    });
+    reset_calculator();
+    press_keys("H");
+    EXPECT_EQ(calc.base, BASE_HEX);
+    press_keys("B");
+    EXPECT_EQ(calc.base, BASE_BIN);
+}
+
+TEST(Modes, NotationKeyRelabelsItself) {
+    app_start();
+    reset_calculator();
+    EXPECT_STREQ(BUTTONS[NOTATION_ROW].label, "SCI ");
+    press_keys("1234.5" K_SCI);
+    EXPECT_EQ(calc.notation, NOTATION_SCI);
+    EXPECT_STREQ(BUTTONS[NOTATION_ROW].label, "FIX ");
+    EXPECT_EQ(shown(), "1.23e+03");
+    press_keys(K_SCI);
+    EXPECT_EQ(calc.notation, NOTATION_FIX);
+    EXPECT_STREQ(BUTTONS[NOTATION_ROW].label, "SCI ");
+    EXPECT_EQ(shown(), "1234.50");
+}
+
+TEST(Modes, HypAndInvToggle) {
+    app_start();
+    reset_calculator();
+    press_keys("h");
+    EXPECT_EQ(calc.hyp, 1);
+    press_keys("h");
+    EXPECT_EQ(calc.hyp, 0);
+    press_keys("i");
+    EXPECT_EQ(calc.inv, 1);
+    press_keys(".5" K_SIN);  // the trigonometric keys leave the flags alone
+    EXPECT_EQ(calc.inv, 1);
+    press_keys("i");
+    EXPECT_EQ(calc.inv, 0);
+    press_keys("ih" K_CLR);  // clr clears both
+    EXPECT_EQ(calc.hyp, 0);
+    EXPECT_EQ(calc.inv, 0);
+}
+
+TEST(Modes, AccuracyTakesOneDigit) {
+    app_start();
+    expect_rows({
+        {{{"3A5", "3.00000"}}},
+        {{{"3A0", "3"}}},
+        {{{"2.5A9", "2.500000000"}}},
+        {{{"3Ax", "3.00"}, {"4", "4"}}},  // a non-digit ends ACC and changes nothing
+        {{{"3A+", "3.00"}}},
+    });
+    reset_calculator();
+    press_keys("A7");
+    EXPECT_EQ(calc.accuracy, 7);
+    EXPECT_EQ(calc.pending_key, 0);
+    press_keys("AH");
+    EXPECT_EQ(calc.accuracy, 7);
+    EXPECT_EQ(calc.pending_key, 0);
+    EXPECT_EQ(calc.base, BASE_DEC);
+}
+
+TEST(Modes, ShiftsMoveTheShownWord) {
+    app_start();
+    expect_rows({
+        {{{"1<4", "16.00"}}},
+        {{{"16>4", "1.00"}}},
+        {{{"2147483648<1", "0.00"}}},
+        {{{"3.7<0", "3.00"}}},
+        {{{"2.999=", "3.00"}, {"<0", "3.00"}}},  // the shown number, not the value behind it
+        {{{"1C>4", "268435455.00"}}},
+        {{{"1C<9", "4294966784.00"}}},
+        {{{"4294967295>9", "8388607.00"}, {">9", "16383.00"}, {">9", "31.00"}, {">4", "1.00"}}},
+        {{{"1C>9>9>9>1", "15.00"}}},
+        {{{"4294967295>3", "536870911.00"}, {"1", "1"}}},  // the count is one digit
+        {{{"16>x", "16.00"}, {"2", "2"}}},              // a non-digit ends the shift
+        {{{"2+3=", "5.00"}, {"<1", "10.00"}, {"=", "15.00"}}},
+        {{{"ffH", "0.00"}, {"ff<4", "ff0.00"}}},
+    });
+    reset_calculator();
+    press_keys("2+3=<1");
+    EXPECT_EQ(calc.value, 10.0);
+    EXPECT_EQ(calc.last_operand, 10.0);
+    EXPECT_EQ(calc.pending_key, 0);
+}

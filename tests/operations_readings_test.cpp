@@ -1,0 +1,37 @@
+// Results whose last bit or display state matters: powers through the host's pow, a display
+// after an error message, and CHS after a finished exponent entry.
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
+#include "operations_steps.h"
+
+TEST(Readings, PowersAndFinishedDisplays) {
+    app_start();
+    expect_rows({
+        {{{"3Y2=I", "9.00"}}},  // 3^2 is exactly 9, so INT keeps it
+        {{{"2}F", "0.00"}}},    // 10^2 is exactly 100
+        {{{"10Y300=", "1.00e+300"}}},
+        {{{"1/8=", "0.12"}}},
+        {{{"5/0=", "div: OVERFLOW error"}, {"M", "div: OVERFLOW error"}, {"7", "7"}}},
+        {{{"1E5", "1. +5"}, {"#3", "3.14"}, {"C", "-3.14"}}},  // CON finishes the exponent entry
+        {{{"1E5S", "316.23"}, {"3", "3"}, {"C", "-3.00"}}},  // so does a new number
+    });
+    reset_calculator();
+    press_keys("3Y2=");
+    EXPECT_EQ(calc.value, 9.0);
+    press_keys(K_CLR "2}");
+    EXPECT_EQ(calc.value, 100.0);
+    press_keys(K_CLR "3}");
+    EXPECT_EQ(calc.value, 1000.0);
+    if (calc.registers_shown) press_keys("M");
+    // An error text is a finished display: the next digit starts a new number.
+    reset_calculator();
+    press_keys("1.E20@");  // reported while the exponent is typed
+    EXPECT_EQ(shown(), "mult: OVERFLOW error");
+    EXPECT_EQ(calc.new_entry, 1);
+    EXPECT_EQ(calc.point_typed, 0);
+    EXPECT_EQ(calc.exponent_entry, 0);
+    press_keys("M7.5");
+    EXPECT_EQ(shown(), "7.5");
+    EXPECT_EQ(calc.value, 7.5);
+    press_keys("M");
+}
