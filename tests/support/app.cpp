@@ -44,7 +44,10 @@ void fake_key(KeyCode code, bool down) { XTestFakeKeyEvent(test_dpy, code, down,
 
 }  // namespace
 
-void app_start(const std::vector<std::string>& args, const char* screen) {
+void app_start(const std::vector<std::string>& args, const char* screen) { app_start_with(args, screen, {}); }
+
+void app_start_with(const std::vector<std::string>& args, const char* screen,
+                    const std::function<void(Display*)>& before) {
     server = start_xserver(screen);
     std::atexit(stop_server_at_exit);
     setenv("DISPLAY", server.display.c_str(), 1);
@@ -53,6 +56,7 @@ void app_start(const std::vector<std::string>& args, const char* screen) {
         std::fprintf(stderr, "cannot open test connection\n");
         std::abort();
     }
+    if (before) before(test_dpy);
     saved_args.clear();
     saved_args.push_back("ciphrona");
     saved_args.insert(saved_args.end(), args.begin(), args.end());

@@ -5,12 +5,17 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 // Start a private X server with `screen`, then the program's start-up sequence with `args`
 // (the program name is added in front). Once per test process.
 void app_start(const std::vector<std::string>& args = {}, const char* screen = "800x600x24");
+// The same, running `before` with the test's own connection once the server is up and before the
+// program's start-up (to set root-window properties, take colours, start a window manager).
+void app_start_with(const std::vector<std::string>& args, const char* screen,
+                    const std::function<void(Display*)>& before);
 // The server the program runs on.
 const XServer& app_server();
 // A second client connection of the test's own, used for XTEST input and reading pixels.

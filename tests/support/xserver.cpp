@@ -102,8 +102,8 @@ pid_t start_window_manager(const std::string& display) {
     return pid;
 }
 
-RunResult run_program(const std::string& path, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env, int timeout_seconds) {
+ChildProcess spawn_program(const std::string& path, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env) {
     int err_pipe[2];
     if (pipe(err_pipe) != 0) fail("pipe");
     pid_t pid = fork();
@@ -128,26 +128,38 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
         _exit(127);
     }
     close(err_pipe[1]);
+    return ChildProcess{pid, err_pipe[0]};
+}
+
+RunResult wait_program(ChildProcess& child, int timeout_seconds) {
     RunResult result;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    pollfd p{err_pipe[0], POLLIN, 0};
+    pollfd p{child.err_fd, POLLIN, 0};
     for (;;) {
         int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                         deadline - std::chrono::steady_clock::now())
                                         .count());
         if (left <= 0) {
-            kill(pid, SIGKILL);
+            kill(child.pid, SIGKILL);
             break;
         }
         if (poll(&p, 1, left) <= 0) continue;
         char buffer[512];
-        ssize_t n = read(err_pipe[0], buffer, sizeof buffer);
+        ssize_t n = read(child.err_fd, buffer, sizeof buffer);
         if (n <= 0) break;
         result.err.append(buffer, static_cast<size_t>(n));
     }
-    close(err_pipe[0]);
+    close(child.err_fd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    child.pid = -1;
+    child.err_fd = -1;
     return result;
+}
+
+RunResult run_program(const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env, int timeout_seconds) {
+    ChildProcess child = spawn_program(path, args, env);
+    return wait_program(child, timeout_seconds);
 }

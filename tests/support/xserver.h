@@ -25,3 +25,14 @@ struct RunResult {
 };
 RunResult run_program(const std::string& path, const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, int timeout_seconds = 20);
+
+// The same in two steps, for a test that acts on the running program before it ends:
+// spawn_program starts it, wait_program collects its standard error and exit status (killing it
+// after timeout_seconds).
+struct ChildProcess {
+    pid_t pid = -1;
+    int err_fd = -1;  // read end of the child's standard error
+};
+ChildProcess spawn_program(const std::string& path, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env = {});
+RunResult wait_program(ChildProcess& child, int timeout_seconds = 20);

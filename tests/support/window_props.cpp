@@ -1,0 +1,96 @@
+// Reading windows, properties and colours for the tests.
+#include "window_props.h"
+
+#include "frontend/display_setup.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+bool wait_until(const std::function<bool()>& condition, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (condition()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(5000);
+    }
+}
+
+namespace {
+
+Window search(Display* dpy, Window window, const std::string& name) {
+    char* window_name = nullptr;
+    if (XFetchName(dpy, window, &window_name) && window_name != nullptr) {
+        bool match = name == window_name;
+        XFree(window_name);
+        if (match) return window;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, window, &root, &parent, &children, &count)) return None;
+    Window found = None;
+    for (unsigned i = 0; i < count && found == None; i++) found = search(dpy, children[i], name);
+    if (children) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+Window find_window_named(Display* dpy, const std::string& name) {
+    XSync(dpy, False);
+    return search(dpy, DefaultRootWindow(dpy), name);
+}
+
+Window wait_for_window_named(Display* dpy, const std::string& name, int timeout_ms) {
+    Window found = None;
+    wait_until([&] { return (found = find_window_named(dpy, name)) != None; }, timeout_ms);
+    return found;
+}
+
+std::vector<long> property_longs(Display* dpy, Window window, const char* property) {
+    Atom atom = XInternAtom(dpy, property, False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(dpy, window, atom, 0, 64, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr) {
+        if (format == 32)
+            for (unsigned long i = 0; i < count; i++) items.push_back(reinterpret_cast<long*>(data)[i]);
+        XFree(data);
+    }
+    return items;
+}
+
+Rgb pixel_rgb(Display* dpy, unsigned long pixel) {
+    XColor colour{};
+    colour.pixel = pixel;
+    XQueryColor(dpy, DefaultColormap(dpy, DefaultScreen(dpy)), &colour);
+    return Rgb{colour.red >> 8, colour.green >> 8, colour.blue >> 8};
+}
+
+Rgb palette_rgb(int slot) { return Rgb{PALETTE_RGB[slot][0], PALETTE_RGB[slot][1], PALETTE_RGB[slot][2]}; }
+
+std::string to_string(const Rgb& rgb) {
+    char text[40];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", rgb.red, rgb.green, rgb.blue);
+    return text;
+}
+
+WindowPosition window_position(Display* dpy, Window window) {
+    WindowPosition p;
+    Window root, child;
+    int x, y;
+    unsigned border, depth;
+    XGetGeometry(dpy, window, &root, &x, &y, &p.width, &p.height, &border, &depth);
+    XTranslateCoordinates(dpy, window, root, 0, 0, &p.x, &p.y, &child);
+    // XTranslateCoordinates gives the inside corner; the window's position is its border's corner.
+    p.x -= static_cast<int>(border);
+    p.y -= static_cast<int>(border);
+    return p;
+}
