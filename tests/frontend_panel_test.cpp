@@ -330,18 +330,26 @@ TEST(PanelDrawing, RegisterPaintingLeavesTheEntryAlone) {
     calc.registers_shown = 1;
     struct Row {
         int new_entry, point_typed, exponent_entry;
+        double register4;
+        bool error_after;  // a register that is not finite still puts the calculator in the error state
     };
-    const Row rows[] = {{0, 1, 1}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}};
+    const Row rows[] = {
+        {0, 1, 1, 12.5, false},     {1, 0, 0, 12.5, false},      {0, 0, 1, -3, false},
+        {0, 1, 0, INFINITY, true}, {0, 1, 1, NAN, true},
+    };
     for (const Row& row : rows) {
+        calc.error = 0;
         calc.new_entry = row.new_entry;
         calc.point_typed = row.point_typed;
         calc.exponent_entry = row.exponent_entry;
-        calc.registers[4] = 12.5;
+        calc.registers[4] = row.register4;
         paint_registers();
-        EXPECT_EQ(calc.new_entry, row.new_entry);
-        EXPECT_EQ(calc.point_typed, row.point_typed);
-        EXPECT_EQ(calc.exponent_entry, row.exponent_entry);
+        EXPECT_EQ(calc.new_entry, row.new_entry) << "register: " << row.register4;
+        EXPECT_EQ(calc.point_typed, row.point_typed) << "register: " << row.register4;
+        EXPECT_EQ(calc.exponent_entry, row.exponent_entry) << "register: " << row.register4;
+        EXPECT_EQ(calc.error != 0, row.error_after) << "register: " << row.register4;
     }
+    calc.registers[4] = 0;
     calc.registers_shown = 0;
 }
 
