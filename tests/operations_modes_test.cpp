@@ -90,6 +90,25 @@ TEST(Modes, ShiftsMoveTheShownWord) {
         {{{"2+3=", "5.00"}, {"<1", "10.00"}, {"=", "15.00"}}},
         {{{"ffH", "0.00"}, {"ff<4", "ff0.00"}}},
     });
+    // In scientific notation the shift starts from the number the display shows, and the
+    // shifted word itself is kept, not its rounded text.
+    const struct {
+        std::string keys;
+        std::string text;
+        double value;
+    } sci_rows[] = {
+        {"1" K_SCI "<4", "1.60e+01", 16},
+        {"4294967295" K_SCI ">1", "2.15e+09", 2145000000},  // from 4.29e+09 as shown
+        {"1234" K_SCI "<9", "6.30e+05", 629760},             // from 1.23e+03: 1230 << 9
+        {"H1234" K_SCI ">4", "1.23e+02", 0x123},
+    };
+    for (const auto& row : sci_rows) {
+        reset_calculator();
+        press_keys(row.keys);
+        EXPECT_EQ(shown(), row.text) << "keys: " << spelt(row.keys);
+        EXPECT_EQ(calc.value, row.value) << "keys: " << spelt(row.keys);
+        EXPECT_EQ(calc.last_operand, row.value) << "keys: " << spelt(row.keys);
+    }
     reset_calculator();
     press_keys("2+3=<1");
     EXPECT_EQ(calc.value, 10.0);
