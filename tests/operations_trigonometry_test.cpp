@@ -27,6 +27,14 @@ TEST(Trigonometry, ShownResults) {
         {{{"ih1" K_SIN, "50.50"}}},          // arsinh 1 expressed in degrees
         {{{K_RAD "ih2" K_COS, "1.32"}}},
         {{{K_RAD "ih.5" K_TAN, "0.55"}}},
+        {{{K_GRAD "200" K_COS, "-1.00"}}},
+        {{{K_RAD "3.1415926535" K_SIN, "8.98e-11"}}},
+        {{{"h45" K_TAN, "0.66"}}},                 // tanh of a quarter turn's half
+        {{{K_GRAD "h100" K_COS, "2.51"}}},         // cosh of a right angle in radians
+        {{{K_RAD ".5i" K_SIN, "0.52"}}},
+        {{{K_GRAD ".5i" K_COS, "66.67"}}},
+        {{{K_GRAD "ih1" K_SIN, "56.11"}}},         // arsinh 1 expressed in grads
+        {{{"ih.5" K_TAN, "31.47"}}},
         {{{"2+30" K_SIN, "0.50"}, {"=", "0.50"}}},  // the function replaces the pending addition
     });
     // TAN of 90 degrees is finite.
