@@ -144,3 +144,24 @@ TEST(ModesOnScreen, RegisterWindowFollowsBaseAndAccuracy) {
     EXPECT_EQ(shown(), "255.00000");
     press_keys("M");
 }
+
+TEST(ModesOnScreen, TypedKeysReachTheOperations) {
+    app_start();
+    move_pointer(150, 15);  // the keyboard goes to the window under the pointer
+    const struct {
+        std::string keys;
+        std::string text;
+    } rows[] = {
+        {"2+3*4\r", "20.00"},
+        {"30" K_SIN, "0.50"},
+        {"1i" K_TAN K_RAD, "0.79"},
+        {"255" K_SCI, "2.55e+02"},
+        {"1<4", "16.00"},
+        {"5/0=", "div: OVERFLOW error"},
+    };
+    for (const auto& row : rows) {
+        reset_calculator();
+        type_keys(row.keys);
+        EXPECT_EQ(item(ITEM_DISPLAY), row.text) << "typed: " << spelt(row.keys);
+    }
+}
