@@ -67,12 +67,17 @@ void start_number(const char* text) {
     calc.exponent_entry = 0;
 }
 
-// Digit value of the mantissa character at i; an "e" followed by a sign is the exponent mark
-// of scientific notation, not the digit e.
+// The "e" of scientific notation at i: an "e" followed by a sign, or any "e" outside
+// hexadecimal, where it cannot be a digit (bsp may have taken away the sign behind it).
+bool exponent_mark(int i) {
+    if (display_at(i) != 'e') return false;
+    return display_at(i + 1) == '+' || display_at(i + 1) == '-' || current_base() != BASE_HEX;
+}
+
+// Digit value of the mantissa character at i, -1 at the exponent mark.
 int mantissa_digit(int i) {
-    char c = display_at(i);
-    if (c == 'e' && (display_at(i + 1) == '+' || display_at(i + 1) == '-')) return -1;
-    return digit_value(static_cast<unsigned char>(c));
+    if (exponent_mark(i)) return -1;
+    return digit_value(static_cast<unsigned char>(display_at(i)));
 }
 
 // Exponent digits from i on, in the base; far beyond any power a double can hold it stops growing.
@@ -110,10 +115,12 @@ double parse_display() {
             value = static_cast<double>(static_cast<long double>(value) + d / power);
         }
     }
-    if (display_at(i) == 'e' && mantissa_digit(i) < 0) {
+    if (exponent_mark(i)) {
         // Scientific notation as format_value writes it: the exponent always applies.
-        bool exponent_negative = display_at(i + 1) == '-';
-        value = apply_exponent(value, radix, exponent_negative, exponent_digits(i + 2, radix));
+        i++;
+        bool exponent_negative = display_at(i) == '-';
+        if (display_at(i) == '+' || display_at(i) == '-') i++;
+        value = apply_exponent(value, radix, exponent_negative, exponent_digits(i, radix));
     } else {
         while (display_at(i) == ' ') i++;
         if (display_at(i) != '\0') {
