@@ -1,0 +1,214 @@
+// Engine micro-benchmarks: press_button, format_value, parse_display and a user function's replay,
+// timed in-process while the real front end draws on a private Xvfb started here.
+#include <benchmark/benchmark.h>
+
+#include "config/main.h"
+#include "engine/calc_state.h"
+#include "engine/key_processing.h"
+#include "engine/number_entry.h"
+#include "engine/number_format.h"
+#include "frontend/display_setup.h"
+#include "frontend/event_loop.h"
+#include "xserver.h"
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+XServer server;
+std::string work_dir;
+
+void stop_server_at_exit() {
+    stop_xserver(server);
+    if (!work_dir.empty()) rmdir(work_dir.c_str());
+}
+
+int row_of(int key) {
+    int row = find_button(key);
+    if (row < 0) {
+        std::fprintf(stderr, "engine_bench: no button row for key %d\n", key);
+        std::exit(1);
+    }
+    return row;
+}
+
+// Hand the program every event the server has for it (exposures and the like).
+void pump_events() {
+    Display* dpy = frontend.connection;
+    if (!dpy) return;
+    XSync(dpy, False);
+    while (XPending(dpy) > 0) dispatch_event(next_event());
+}
+
+// Every 64 presses, outside the timed part, let the server catch up with the drawing requests.
+void keep_server_in_step(long n) {
+    if (n % 64 == 0) pump_events();
+}
+
+double timed_press(int row) {
+    auto start = std::chrono::steady_clock::now();
+    press_button(row);
+    auto end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double>(end - start).count();
+}
+
+void clear_calculator() {
+    calc.error = 0;
+    calc.pending_key = 0;
+    press_button(row_of(KEY_DEL));
+    pump_events();
+}
+
+// A digit typed into an entry of 0 to 7 digits (the entry is cleared every 8 digits).
+void BM_press_button_digit(benchmark::State& state) {
+    clear_calculator();
+    const int clr = row_of(KEY_DEL), digit = row_of('5');
+    long n = 0;
+    for (auto _ : state) {
+        if (n % 8 == 0) press_button(clr);
+        state.SetIterationTime(timed_press(digit));
+        keep_server_in_step(++n);
+    }
+    clear_calculator();
+}
+
+// "+" after a freshly typed number, with "+" pending: one addition and the result shown.
+void BM_press_button_operator(benchmark::State& state) {
+    clear_calculator();
+    const int clr = row_of(KEY_DEL), digit = row_of('3'), plus = row_of('+');
+    long n = 0;
+    for (auto _ : state) {
+        if (n % 1000 == 0) press_button(clr);
+        press_button(digit);
+        state.SetIterationTime(timed_press(plus));
+        keep_server_in_step(++n);
+    }
+    clear_calculator();
+}
+
+// "=" completing 2 + 3.
+void BM_press_button_equals(benchmark::State& state) {
+    clear_calculator();
+    const int two = row_of('2'), plus = row_of('+'), three = row_of('3'), equals = row_of('=');
+    long n = 0;
+    for (auto _ : state) {
+        press_button(two);
+        press_button(plus);
+        press_button(three);
+        state.SetIterationTime(timed_press(equals));
+        keep_server_in_step(++n);
+    }
+    clear_calculator();
+}
+
+void BM_format_value(benchmark::State& state, int base, int notation, double x) {
+    const int saved_base = calc.base, saved_notation = calc.notation;
+    calc.base = base;
+    calc.notation = notation;
+    for (auto _ : state) {
+        double v = x;
+        benchmark::DoNotOptimize(v);
+        const char* text = format_value(v);
+        benchmark::DoNotOptimize(text);
+    }
+    calc.base = saved_base;
+    calc.notation = saved_notation;
+    calc.error = 0;
+}
+
+// A 12-digit decimal entry read back from the display text.
+void BM_parse_display(benchmark::State& state) {
+    clear_calculator();
+    calc.base = BASE_DEC;
+    copy_text(calc.display, "123456789012");
+    calc.new_entry = 0;
+    calc.point_typed = 0;
+    calc.exponent_entry = 0;
+    for (auto _ : state) {
+        double v = parse_display();
+        benchmark::DoNotOptimize(v);
+    }
+    clear_calculator();
+}
+
+// FUN 0 replaying a user function of 255 key characters (36 times "12+3-4=", then "12=").
+void BM_run_function_255_keys(benchmark::State& state) {
+    std::string keys;
+    while (keys.size() < 252) keys += "12+3-4=";
+    keys += "12=";
+    copy_text(calc.function_keys[0], keys.c_str());
+    state.counters["keys"] = static_cast<double>(std::strlen(calc.function_keys[0]));
+    clear_calculator();
+    const int fun = row_of(CTRL_F), zero = row_of('0');
+    for (auto _ : state) {
+        if (calc.error != 0) clear_calculator();
+        press_button(fun);
+        state.SetIterationTime(timed_press(zero));
+        pump_events();
+    }
+    calc.function_keys[0][0] = '\0';
+    clear_calculator();
+}
+
+void register_benchmarks() {
+    benchmark::RegisterBenchmark("press_button/digit", BM_press_button_digit)->UseManualTime();
+    benchmark::RegisterBenchmark("press_button/operator_plus", BM_press_button_operator)->UseManualTime();
+    benchmark::RegisterBenchmark("press_button/equals", BM_press_button_equals)->UseManualTime();
+    const char* const bases[4] = {"BIN", "OCT", "DEC", "HEX"};
+    const char* const notations[2] = {"FIX", "SCI"};
+    for (int notation = NOTATION_FIX; notation <= NOTATION_SCI; notation++) {
+        for (int base = BASE_BIN; base <= BASE_HEX; base++) {
+            std::string name = std::string("format_value/") + bases[base] + "/" + notations[notation];
+            benchmark::RegisterBenchmark(name.c_str(), BM_format_value, base, notation, 12345.678);
+        }
+    }
+    benchmark::RegisterBenchmark("parse_display/12_digits", BM_parse_display);
+    benchmark::RegisterBenchmark("run_function/FUN_0_255_keys", BM_run_function_255_keys)->UseManualTime();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    // No resource file of the user's: an empty home and working directory.
+    char dir_template[] = "/tmp/ciphrona-bench-XXXXXX";
+    if (!mkdtemp(dir_template)) {
+        std::perror("engine_bench: mkdtemp");
+        return 1;
+    }
+    work_dir = dir_template;
+    setenv("HOME", work_dir.c_str(), 1);
+    if (chdir(work_dir.c_str()) != 0) {
+        std::perror("engine_bench: chdir");
+        return 1;
+    }
+
+    server = start_xserver("800x600x24");
+    std::atexit(stop_server_at_exit);
+    setenv("DISPLAY", server.display.c_str(), 1);
+
+    std::string help_file = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";
+    std::string program = "ciphrona", help_flag = "-h";
+    char* args[4] = {program.data(), nullptr, nullptr, nullptr};
+    int count = 1;
+    if (access(help_file.c_str(), R_OK) == 0) {
+        args[count++] = help_flag.data();
+        args[count++] = help_file.data();
+    }
+    start_program(count, args);
+    pump_events();
+
+    register_benchmarks();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,967 @@
+// Whole-program benchmarks: runs ciphrona and a peer calculator one after the other on one private
+// Xvfb, alternating run by run, and measures from outside each program: start-up until the window
+// is mapped and fully painted, VmRSS and VmHWM once idle, key-to-pixels latency of typed digits,
+// X requests and round trips (through the xtrace proxy) and heap allocations per typed key (through
+// the alloc_counter LD_PRELOAD library). Writes its figures as a Markdown section.
+//
+// Every wait is a bounded poll of the server's pixels; every process started here is stopped by pid.
+#include "xserver.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- settings
+
+struct Settings {
+    std::string ciphrona = "build/ciphrona";
+    std::string ciphrona_help;  // -h file for ciphrona, if any
+    std::string peer = "/usr/bin/xcalc";
+    std::string alloc_lib;
+    std::string out = "-";
+    std::string screen = "800x600x24";
+    int runs = 15;           // timed runs of each program
+    int keys = 40;           // digits timed per run
+    int settle_ms = 300;     // a frame unchanged this long counts as final while calibrating
+};
+
+Settings settings;
+
+// Digits typed in one cycle; a Delete (clear) follows each cycle.
+const char CYCLE_DIGITS[] = "12345678";
+constexpr int CYCLE_LENGTH = 8;
+
+// ---------------------------------------------------------------- time
+
+double now_ms() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+void sleep_ms(double ms) {
+    timespec ts;
+    ts.tv_sec = static_cast<time_t>(ms / 1000);
+    ts.tv_nsec = static_cast<long>(std::fmod(ms, 1000.0) * 1e6);
+    nanosleep(&ts, nullptr);
+}
+
+double median(std::vector<double> v) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double percentile(std::vector<double> v, double p) {
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    if (v.empty()) return NAN;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(std::ceil(p * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+std::string fmt(double x, int decimals = 1) {
+    if (std::isnan(x)) return "n/a";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, x);
+    return text;
+}
+
+std::string ratio(double a, double b) {
+    if (std::isnan(a) || std::isnan(b) || b == 0) return "n/a";
+    return fmt(a / b, 2);
+}
+
+// ---------------------------------------------------------------- the X server and our connection
+
+XServer server;
+Display* dpy = nullptr;
+Window root = None;
+std::string work_dir;
+std::vector<pid_t> live_pids;        // every process of ours still running
+std::vector<std::string> our_sockets;  // fake-display sockets of xtrace, removed at the end
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+void stop_pid(pid_t pid) {
+    if (pid <= 0) return;
+    stop_process(pid);
+    live_pids.erase(std::remove(live_pids.begin(), live_pids.end(), pid), live_pids.end());
+}
+
+void clean_up() {
+    while (!live_pids.empty()) stop_pid(live_pids.back());
+    for (const std::string& s : our_sockets) unlink(s.c_str());
+    our_sockets.clear();
+    if (dpy) {
+        XCloseDisplay(dpy);
+        dpy = nullptr;
+    }
+    stop_xserver(server);
+    if (!work_dir.empty()) {
+        std::string cmd = "rm -rf '" + work_dir + "'";
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "peer_bench: could not remove %s\n", work_dir.c_str());
+        work_dir.clear();
+    }
+}
+
+void on_signal(int) {
+    clean_up();
+    _exit(2);
+}
+
+[[noreturn]] void die(const std::string& what) {
+    std::fprintf(stderr, "peer_bench: %s\n", what.c_str());
+    clean_up();
+    std::exit(1);
+}
+
+// ---------------------------------------------------------------- programs
+
+struct Program {
+    std::string name;
+    std::vector<std::string> argv;
+};
+
+pid_t launch(const Program& program, const std::string& display, const std::vector<std::string>& env) {
+    std::string log = work_dir + "/" + program.name + ".log";
+    pid_t pid = fork();
+    if (pid < 0) die("fork failed");
+    if (pid == 0) {
+        if (chdir(work_dir.c_str()) != 0) _exit(126);
+        setenv("HOME", work_dir.c_str(), 1);
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("XAPPLRESDIR");
+        unsetenv("XENVIRONMENT");
+        for (const std::string& e : env) {
+            size_t eq = e.find('=');
+            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+        }
+        int devnull = open("/dev/null", O_RDWR);
+        int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(devnull, 0);
+        dup2(devnull, 1);
+        dup2(err >= 0 ? err : devnull, 2);
+        std::vector<char*> argv;
+        for (const std::string& a : program.argv) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    live_pids.push_back(pid);
+    return pid;
+}
+
+bool exited(pid_t pid) {
+    int status;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+        live_pids.erase(std::remove(live_pids.begin(), live_pids.end(), pid), live_pids.end());
+        return true;
+    }
+    return false;
+}
+
+// Wait for the next top-level window to be mapped; None if the program exits or time runs out.
+Window wait_for_map(pid_t pid, double timeout_ms) {
+    double deadline = now_ms() + timeout_ms;
+    for (;;) {
+        while (XPending(dpy) > 0) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect)
+                return ev.xmap.window;
+        }
+        if (exited(pid) || now_ms() > deadline) return None;
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, 1);
+    }
+}
+
+// Wait until the window is gone, after its program was stopped.
+void wait_for_destroy(Window window) {
+    double deadline = now_ms() + 5000;
+    while (now_ms() < deadline) {
+        while (XPending(dpy) > 0) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.type == DestroyNotify && ev.xdestroywindow.window == window) return;
+        }
+        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
+        poll(&p, 1, 5);
+    }
+}
+
+// ---------------------------------------------------------------- pixels
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+using Frame = std::vector<char>;
+
+// The server's pixels of a part of the window; empty when they cannot be read.
+Frame grab(Window window, const Rect& r) {
+    Frame frame;
+    XImage* image = XGetImage(dpy, window, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
+                              AllPlanes, ZPixmap);
+    if (!image) return frame;
+    frame.assign(image->data, image->data + static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(r.h));
+    XDestroyImage(image);
+    return frame;
+}
+
+// Bounding rows of the pixels that differ between two grabs of the same full-window rectangle.
+void changed_rows(const Frame& a, const Frame& b, const Rect& r, int* top, int* bottom) {
+    if (a.size() != b.size() || a.empty()) return;
+    size_t line = a.size() / static_cast<size_t>(r.h);
+    for (int y = 0; y < r.h; y++) {
+        if (std::memcmp(a.data() + y * line, b.data() + y * line, line) != 0) {
+            *top = std::min(*top, y);
+            *bottom = std::max(*bottom, y);
+        }
+    }
+}
+
+// Poll until the rectangle shows `expected`; returns the time it first did, or NaN on timeout.
+double wait_for_frame(Window window, const Rect& r, const Frame& expected, double timeout_ms, double pause_ms) {
+    double deadline = now_ms() + timeout_ms;
+    for (;;) {
+        Frame f = grab(window, r);
+        double t = now_ms();
+        if (f == expected) return t;
+        if (t > deadline) return NAN;
+        if (pause_ms > 0) sleep_ms(pause_ms);
+    }
+}
+
+// Poll until the rectangle shows anything but `before`; returns the time, or NaN on timeout.
+double wait_for_change(Window window, const Rect& r, const Frame& before, double timeout_ms) {
+    double deadline = now_ms() + timeout_ms;
+    for (;;) {
+        Frame f = grab(window, r);
+        double t = now_ms();
+        if (!f.empty() && f != before) return t;
+        if (t > deadline) return NAN;
+    }
+}
+
+// Poll until the rectangle has not changed for settle_ms; returns the last frame.
+Frame wait_until_settled(Window window, const Rect& r, double timeout_ms) {
+    double deadline = now_ms() + timeout_ms;
+    Frame last = grab(window, r);
+    double since = now_ms();
+    while (now_ms() < deadline) {
+        sleep_ms(5);
+        Frame f = grab(window, r);
+        if (f != last) {
+            last = f;
+            since = now_ms();
+        } else if (now_ms() - since >= settings.settle_ms) {
+            break;
+        }
+    }
+    return last;
+}
+
+// ---------------------------------------------------------------- keys
+
+KeyCode keycode(KeySym sym) {
+    KeyCode code = XKeysymToKeycode(dpy, sym);
+    if (code == 0) die("no key code for a digit or Delete on this server");
+    return code;
+}
+
+void key_event(KeyCode code, bool down) {
+    XTestFakeKeyEvent(dpy, code, down, CurrentTime);
+    XFlush(dpy);
+}
+
+void put_pointer(int x, int y) {
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
+    XSync(dpy, False);
+}
+
+// One step of the typing sequence: the key and what the watched strip shows once it is handled.
+struct Step {
+    KeySym sym;
+    bool digit;
+    Frame after;
+};
+
+// The typing sequence of a run: cycle A from start-up, then cycle B repeated (each: 8 digits, Delete).
+struct Calibration {
+    bool ok = false;
+    std::string failure;
+    Rect window;         // the window's size (x, y in the window: 0)
+    int root_x = 0, root_y = 0;
+    int pointer_x = 0, pointer_y = 0;  // root coordinates where the pointer rests
+    Frame final_frame;   // the fully painted window after start-up
+    Rect strip;          // the rows that typing changes
+    Frame strip_start;   // the strip after start-up
+    std::vector<Step> first_cycle, later_cycle;
+};
+
+std::vector<Step> cycle_steps() {
+    std::vector<Step> steps;
+    for (int i = 0; i < CYCLE_LENGTH; i++) steps.push_back({static_cast<KeySym>(CYCLE_DIGITS[i]), true, {}});
+    steps.push_back({XK_Delete, false, {}});
+    return steps;
+}
+
+// The step that comes n-th in a run, with the strip shown before it.
+const Step& step_at(const Calibration& c, int n, const Frame** before) {
+    int cycle = n / static_cast<int>(c.first_cycle.size());
+    int i = n % static_cast<int>(c.first_cycle.size());
+    const std::vector<Step>& steps = cycle == 0 ? c.first_cycle : c.later_cycle;
+    if (i > 0)
+        *before = &steps[i - 1].after;
+    else
+        *before = cycle == 0 ? &c.strip_start : &c.first_cycle.back().after;
+    if (cycle >= 2 && i == 0) *before = &c.later_cycle.back().after;
+    return steps[i];
+}
+
+// Type one step and wait until the strip shows what it showed while calibrating. Returns the
+// key-to-pixels latency in ms (NaN for a key that is not timed or when the pixels did not come).
+double type_step(Window window, const Calibration& c, const Step& step, const Frame& before, bool* failed) {
+    KeyCode code = keycode(step.sym);
+    double latency = NAN;
+    double pressed = now_ms();
+    key_event(code, true);
+    if (step.after != before) {
+        double changed = wait_for_change(window, c.strip, before, 2000);
+        if (std::isnan(changed))
+            *failed = true;
+        else
+            latency = changed - pressed;
+    }
+    if (std::isnan(wait_for_frame(window, c.strip, step.after, 2000, 0.05))) *failed = true;
+    key_event(code, false);
+    XSync(dpy, False);
+    return step.digit ? latency : NAN;
+}
+
+// ---------------------------------------------------------------- calibration
+
+Calibration calibrate(const Program& program) {
+    Calibration c;
+    // A first start only finds where the window appears, so that the pointer can rest inside it
+    // (near its top edge, where both programs show their display) before every later start.
+    pid_t pid = launch(program, server.display, {});
+    Window window = wait_for_map(pid, 10000);
+    if (window == None) {
+        c.failure = exited(pid) ? "exited before mapping a window" : "mapped no window within 10 s";
+        stop_pid(pid);
+        return c;
+    }
+    XWindowAttributes attributes;
+    XGetWindowAttributes(dpy, window, &attributes);
+    Window child;
+    XTranslateCoordinates(dpy, window, root, 0, 0, &c.root_x, &c.root_y, &child);
+    c.window = {0, 0, attributes.width, attributes.height};
+    c.pointer_x = c.root_x + attributes.width / 2;
+    c.pointer_y = c.root_y + 4;
+    stop_pid(pid);
+    wait_for_destroy(window);
+
+    put_pointer(c.pointer_x, c.pointer_y);
+    pid = launch(program, server.display, {});
+    window = wait_for_map(pid, 10000);
+    if (window == None) {
+        c.failure = "mapped no window on its second start";
+        stop_pid(pid);
+        return c;
+    }
+    c.final_frame = wait_until_settled(window, c.window, 10000);
+
+    // Type two cycles slowly, keeping the settled full frame after every key.
+    std::vector<Step> steps = cycle_steps();
+    std::vector<Step> steps2 = cycle_steps();
+    std::vector<Frame> frames{c.final_frame};
+    for (std::vector<Step>* cycle : {&steps, &steps2}) {
+        for (Step& s : *cycle) {
+            KeyCode code = keycode(s.sym);
+            key_event(code, true);
+            key_event(code, false);
+            XSync(dpy, False);
+            frames.push_back(wait_until_settled(window, c.window, 5000));
+        }
+    }
+    int top = c.window.h, bottom = -1;
+    for (size_t i = 1; i < frames.size(); i++) changed_rows(frames[i - 1], frames[i], c.window, &top, &bottom);
+    if (bottom < 0) {
+        c.failure = "typed digits changed no pixels";
+        stop_pid(pid);
+        wait_for_destroy(window);
+        return c;
+    }
+    c.strip = {0, top, c.window.w, bottom - top + 1};
+    auto cut = [&](const Frame& full) {
+        size_t line = full.size() / static_cast<size_t>(c.window.h);
+        return Frame(full.begin() + static_cast<long>(line * static_cast<size_t>(top)),
+                     full.begin() + static_cast<long>(line * static_cast<size_t>(bottom + 1)));
+    };
+    c.strip_start = cut(frames[0]);
+    for (size_t i = 0; i < steps.size(); i++) steps[i].after = cut(frames[1 + i]);
+    for (size_t i = 0; i < steps2.size(); i++) steps2[i].after = cut(frames[1 + steps.size() + i]);
+    c.first_cycle = steps;
+    c.later_cycle = steps2;
+    for (const Step& s : steps)
+        if (s.digit && s.after == (&s == &steps[0] ? c.strip_start : (&s)[-1].after)) {
+            c.failure = "a typed digit left the display unchanged";
+        }
+
+    // Check that a third cycle, typed at full speed, reproduces the second one's pixels.
+    bool failed = false;
+    for (size_t i = 0; i < steps2.size(); i++) {
+        const Frame& before = i == 0 ? steps2.back().after : steps2[i - 1].after;
+        type_step(window, c, steps2[i], before, &failed);
+    }
+    if (failed && c.failure.empty()) c.failure = "typing at full speed did not reproduce the calibrated pixels";
+    stop_pid(pid);
+    wait_for_destroy(window);
+    c.ok = c.failure.empty();
+    return c;
+}
+
+// ---------------------------------------------------------------- timed runs
+
+std::string proc_status_field(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return line.substr(n + 1);
+    return "";
+}
+
+double proc_kb(pid_t pid, const char* field) {
+    std::string v = proc_status_field(pid, field);
+    if (v.empty()) return NAN;
+    return std::strtod(v.c_str(), nullptr);
+}
+
+// Wait until the process sleeps (state S) on three checks in a row, 10 ms apart.
+void wait_until_idle(pid_t pid) {
+    int sleeping = 0;
+    double deadline = now_ms() + 2000;
+    while (sleeping < 3 && now_ms() < deadline) {
+        std::string state = proc_status_field(pid, "State");
+        sleeping = state.find('S') != std::string::npos ? sleeping + 1 : 0;
+        sleep_ms(10);
+    }
+}
+
+struct TimedRun {
+    double mapped_ms = NAN, painted_ms = NAN;
+    double rss_kb = NAN, hwm_kb = NAN;
+    double rss_after_keys_kb = NAN, hwm_after_keys_kb = NAN;
+    std::vector<double> latencies_ms;
+    bool failed = false;
+};
+
+TimedRun timed_run(const Program& program, const Calibration& c) {
+    TimedRun r;
+    put_pointer(c.pointer_x, c.pointer_y);
+    double start = now_ms();
+    pid_t pid = launch(program, server.display, {});
+    Window window = wait_for_map(pid, 10000);
+    if (window == None) {
+        r.failed = true;
+        stop_pid(pid);
+        return r;
+    }
+    r.mapped_ms = now_ms() - start;
+    double painted = wait_for_frame(window, c.window, c.final_frame, 10000, 0.1);
+    r.painted_ms = painted - start;
+    if (std::isnan(painted)) r.failed = true;
+
+    sleep_ms(200);
+    wait_until_idle(pid);
+    r.rss_kb = proc_kb(pid, "VmRSS");
+    r.hwm_kb = proc_kb(pid, "VmHWM");
+
+    int typed_digits = 0;
+    for (int n = 0; typed_digits < settings.keys && !r.failed; n++) {
+        const Frame* before = nullptr;
+        const Step& step = step_at(c, n, &before);
+        double latency = type_step(window, c, step, *before, &r.failed);
+        if (step.digit) {
+            typed_digits++;
+            r.latencies_ms.push_back(latency);
+        }
+    }
+    wait_until_idle(pid);
+    r.rss_after_keys_kb = proc_kb(pid, "VmRSS");
+    r.hwm_after_keys_kb = proc_kb(pid, "VmHWM");
+    stop_pid(pid);
+    wait_for_destroy(window);
+    return r;
+}
+
+// ---------------------------------------------------------------- instrumented runs
+
+// Counts of one stretch of a program's life: X requests and replies, or heap allocations.
+struct Counts {
+    double requests = NAN, replies = NAN, allocations = NAN;
+};
+
+struct InstrumentedRun {
+    bool ok = false;
+    std::string failure;
+    Counts startup;               // from the start until the window is painted and idle
+    Counts first_key;             // the first typed digit, with whatever the program sets up on first use
+    Counts per_digit;             // mean over the digits of the second cycle
+    Counts clear_key;             // the Delete that ends the second cycle
+    Counts per_key;               // mean over every key of the second cycle (digits and Delete)
+};
+
+struct TraceCounts {
+    long requests = 0, replies = 0;
+};
+
+// Requests and replies in an xtrace log up to a byte offset.
+TraceCounts count_trace(const std::string& file, long upto) {
+    TraceCounts t;
+    std::ifstream in(file);
+    std::string line;
+    long pos = 0;
+    while (std::getline(in, line)) {
+        pos += static_cast<long>(line.size()) + 1;
+        if (pos > upto) break;
+        size_t dir = line.find(":<:");
+        if (dir != std::string::npos && dir < 8 && line.find("Request(") != std::string::npos) t.requests++;
+        dir = line.find(":>:");
+        if (dir != std::string::npos && dir < 8 && line.find(": Reply to ") != std::string::npos) t.replies++;
+    }
+    return t;
+}
+
+long file_size(const std::string& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+}
+
+// Wait until a file has stopped growing for 200 ms (the proxy has logged everything).
+long wait_file_settled(const std::string& file) {
+    long size = file_size(file);
+    double since = now_ms(), deadline = now_ms() + 5000;
+    while (now_ms() < deadline) {
+        sleep_ms(10);
+        long s = file_size(file);
+        if (s != size) {
+            size = s;
+            since = now_ms();
+        } else if (now_ms() - since >= 200) {
+            break;
+        }
+    }
+    return size;
+}
+
+std::string free_display_socket(int* number) {
+    for (int n = 90; n < 400; n++) {
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0) {
+            *number = n;
+            return socket;
+        }
+    }
+    die("no free display number for the xtrace proxy");
+}
+
+// One run of the program through the xtrace proxy (trace) or with the allocation counter (alloc).
+InstrumentedRun instrumented_run(const Program& program, const Calibration& c, bool trace) {
+    InstrumentedRun run;
+    std::string display = server.display;
+    std::vector<std::string> env;
+    std::string log_file = work_dir + "/" + program.name + (trace ? ".xtrace" : ".allocs");
+    pid_t proxy = -1;
+    std::uint64_t* counters = nullptr;
+    if (trace) {
+        int number = 0;
+        std::string socket = free_display_socket(&number);
+        display = ":" + std::to_string(number);
+        Program xtrace{"xtrace", {"/usr/bin/xtrace", "-n", "-k", "-d", server.display, "-D", display, "-o", log_file}};
+        proxy = launch(xtrace, server.display, {});
+        our_sockets.push_back(socket);
+        double deadline = now_ms() + 5000;
+        while (access(socket.c_str(), F_OK) != 0 && now_ms() < deadline && !exited(proxy)) sleep_ms(5);
+        if (access(socket.c_str(), F_OK) != 0) {
+            stop_pid(proxy);
+            run.failure = "the xtrace proxy did not start";
+            return run;
+        }
+    } else {
+        int fd = open(log_file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ftruncate(fd, 3 * sizeof(std::uint64_t)) != 0) die("cannot create " + log_file);
+        void* map = mmap(nullptr, 3 * sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (map == MAP_FAILED) die("cannot map " + log_file);
+        counters = static_cast<std::uint64_t*>(map);
+        env = {"LD_PRELOAD=" + settings.alloc_lib, "ALLOC_COUNTER_FILE=" + log_file};
+    }
+
+    auto mark = [&]() {
+        Counts k;
+        if (trace) {
+            TraceCounts t = count_trace(log_file, wait_file_settled(log_file));
+            k.requests = static_cast<double>(t.requests);
+            k.replies = static_cast<double>(t.replies);
+        } else {
+            __atomic_thread_fence(__ATOMIC_SEQ_CST);
+            k.allocations = static_cast<double>(__atomic_load_n(&counters[0], __ATOMIC_SEQ_CST) +
+                                                __atomic_load_n(&counters[1], __ATOMIC_SEQ_CST) +
+                                                __atomic_load_n(&counters[2], __ATOMIC_SEQ_CST));
+        }
+        return k;
+    };
+    auto diff = [](const Counts& a, const Counts& b, double n) {
+        return Counts{(b.requests - a.requests) / n, (b.replies - a.replies) / n, (b.allocations - a.allocations) / n};
+    };
+
+    put_pointer(c.pointer_x, c.pointer_y);
+    pid_t pid = launch(program, display, env);
+    Window window = wait_for_map(pid, 20000);
+    bool failed = window == None;
+    if (!failed && std::isnan(wait_for_frame(window, c.window, c.final_frame, 20000, 1))) failed = true;
+    if (!failed) {
+        sleep_ms(200);
+        wait_until_idle(pid);
+        Counts at_start = mark();
+        run.startup = at_start;
+        // First cycle: the first digit on its own, the rest untimed.
+        std::vector<Counts> after;
+        int steps = static_cast<int>(c.first_cycle.size());
+        for (int n = 0; n < 2 * steps && !failed; n++) {
+            const Frame* before = nullptr;
+            const Step& step = step_at(c, n, &before);
+            type_step(window, c, step, *before, &failed);
+            wait_until_idle(pid);
+            after.push_back(mark());
+        }
+        if (!failed) {
+            run.first_key = diff(at_start, after[0], 1);
+            const Counts& cycle_start = after[steps - 1];
+            run.per_digit = diff(cycle_start, after[steps + CYCLE_LENGTH - 1], CYCLE_LENGTH);
+            run.clear_key = diff(after[steps + CYCLE_LENGTH - 1], after[2 * steps - 1], 1);
+            run.per_key = diff(cycle_start, after[2 * steps - 1], steps);
+            run.ok = true;
+        }
+    }
+    if (failed) run.failure = window == None ? "mapped no window" : "pixels did not match the calibrated run";
+    stop_pid(pid);
+    if (window != None) wait_for_destroy(window);
+    if (proxy > 0) {
+        stop_pid(proxy);
+        unlink(our_sockets.back().c_str());
+        our_sockets.pop_back();
+    }
+    if (counters) munmap(counters, 3 * sizeof(std::uint64_t));
+    return run;
+}
+
+// ---------------------------------------------------------------- report
+
+std::string run_command(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+std::string met(bool ok) { return ok ? "**met**" : "**missed**"; }
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: peer_bench [--ciphrona PATH] [--help-file FILE] [--peer PATH] [--alloc-lib PATH]\n"
+                 "                  [--runs N] [--keys N] [--screen WxHxD] [--out FILE]\n");
+    std::exit(2);
+}
+
+void parse_args(int argc, char** argv) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage();
+            return argv[++i];
+        };
+        if (a == "--ciphrona") settings.ciphrona = value();
+        else if (a == "--help-file") settings.ciphrona_help = value();
+        else if (a == "--peer") settings.peer = value();
+        else if (a == "--alloc-lib") settings.alloc_lib = value();
+        else if (a == "--runs") settings.runs = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--keys") settings.keys = std::max(1, std::atoi(value().c_str()));
+        else if (a == "--screen") settings.screen = value();
+        else if (a == "--out") settings.out = value();
+        else usage();
+    }
+}
+
+std::string absolute(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string r = real;
+    std::free(real);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    parse_args(argc, argv);
+    settings.ciphrona = absolute(settings.ciphrona);
+    settings.peer = absolute(settings.peer);
+    if (!settings.alloc_lib.empty()) settings.alloc_lib = absolute(settings.alloc_lib);
+    if (access(settings.ciphrona.c_str(), X_OK) != 0) die("no program at " + settings.ciphrona);
+    if (access(settings.peer.c_str(), X_OK) != 0) die("no peer program at " + settings.peer);
+
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
+    char dir_template[] = "/tmp/ciphrona-peer-XXXXXX";
+    if (!mkdtemp(dir_template)) die("mkdtemp failed");
+    work_dir = dir_template;
+
+    server = start_xserver(settings.screen.c_str());
+    dpy = XOpenDisplay(server.display.c_str());
+    if (!dpy) die("cannot open " + server.display);
+    XSetErrorHandler(ignore_x_error);
+    root = DefaultRootWindow(dpy);
+    XSelectInput(dpy, root, SubstructureNotifyMask);
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) die("the server has no XTEST");
+
+    Program ciphrona{"ciphrona", {settings.ciphrona}};
+    if (!settings.ciphrona_help.empty()) {
+        ciphrona.argv.push_back("-h");
+        ciphrona.argv.push_back(absolute(settings.ciphrona_help));
+    }
+    Program peer{"xcalc", {settings.peer}};
+    Program* programs[2] = {&ciphrona, &peer};
+
+    std::fprintf(stderr, "peer_bench: calibrating on %s\n", server.display.c_str());
+    Calibration cal[2] = {calibrate(ciphrona), calibrate(peer)};
+    for (int p = 0; p < 2; p++)
+        if (!cal[p].ok) std::fprintf(stderr, "peer_bench: %s: %s\n", programs[p]->name.c_str(), cal[p].failure.c_str());
+
+    std::vector<TimedRun> results[2];
+    for (int run = 0; run < settings.runs; run++) {
+        for (int p = 0; p < 2; p++) {
+            int q = run % 2 == 0 ? p : 1 - p;  // ABBA: each program goes first in every other pair
+            if (cal[q].ok) {
+                results[q].push_back(timed_run(*programs[q], cal[q]));
+            } else {
+                results[q].push_back(TimedRun{});
+                results[q].back().failed = true;
+            }
+        }
+        std::fprintf(stderr, "peer_bench: run %d of %d done\n", run + 1, settings.runs);
+    }
+
+    InstrumentedRun traced[2], counted[2];
+    for (int p = 0; p < 2; p++) {
+        if (!cal[p].ok) continue;
+        traced[p] = instrumented_run(*programs[p], cal[p], true);
+        if (!traced[p].ok) std::fprintf(stderr, "peer_bench: %s through xtrace: %s\n", programs[p]->name.c_str(), traced[p].failure.c_str());
+        if (!settings.alloc_lib.empty()) {
+            counted[p] = instrumented_run(*programs[p], cal[p], false);
+            if (!counted[p].ok) std::fprintf(stderr, "peer_bench: %s with the allocation counter: %s\n", programs[p]->name.c_str(), counted[p].failure.c_str());
+        }
+    }
+
+    // ------------------------------------------------------------ the Markdown section
+    std::ostringstream md;
+    std::string peer_version = run_command("dpkg-query -W -f='${Package} ${Version}' x11-apps 2>/dev/null");
+    std::string xvfb_version = run_command("dpkg-query -W -f='${Version}' xvfb 2>/dev/null");
+    md << "## Whole program, side by side\n\n";
+    md << "ciphrona (`" << settings.ciphrona << "`) and xcalc (`" << settings.peer << "`, "
+       << (peer_version.empty() ? "x11-apps" : peer_version) << ") on one private Xvfb " << xvfb_version
+       << " (screen " << settings.screen << ", no window manager), " << settings.runs
+       << " runs of each, alternating (ABBA order). Each program starts with an empty home and working directory.\n\n";
+    for (int p = 0; p < 2; p++) {
+        if (cal[p].ok)
+            md << "- " << programs[p]->name << ": window " << cal[p].window.w << "x" << cal[p].window.h
+               << ", digits change rows " << cal[p].strip.y << "-" << cal[p].strip.y + cal[p].strip.h - 1 << ".\n";
+        else
+            md << "- " << programs[p]->name << ": **not measured**: " << cal[p].failure << ".\n";
+    }
+    md << "\n";
+
+    md << "### Start-up\n\nFrom fork/exec until the window is mapped, and until its pixels equal the final frame "
+          "(taken from a calibration run that waited until the window had not changed for "
+       << settings.settle_ms << " ms). Milliseconds.\n\n";
+    md << "| run | ciphrona mapped | ciphrona painted | xcalc mapped | xcalc painted | ratio painted |\n";
+    md << "|---:|---:|---:|---:|---:|---:|\n";
+    std::vector<double> painted[2], mapped[2], pair_ratio;
+    for (int run = 0; run < settings.runs; run++) {
+        const TimedRun& a = results[0][static_cast<size_t>(run)];
+        const TimedRun& b = results[1][static_cast<size_t>(run)];
+        md << "| " << run + 1 << " | " << fmt(a.mapped_ms) << " | " << fmt(a.painted_ms) << " | " << fmt(b.mapped_ms)
+           << " | " << fmt(b.painted_ms) << " | " << ratio(a.painted_ms, b.painted_ms) << " |\n";
+        mapped[0].push_back(a.mapped_ms);
+        mapped[1].push_back(b.mapped_ms);
+        painted[0].push_back(a.painted_ms);
+        painted[1].push_back(b.painted_ms);
+        pair_ratio.push_back(std::isnan(a.painted_ms) || std::isnan(b.painted_ms) ? NAN : a.painted_ms / b.painted_ms);
+    }
+    double startup[2] = {median(painted[0]), median(painted[1])};
+    md << "| **median** | " << fmt(median(mapped[0])) << " | **" << fmt(startup[0]) << "** | " << fmt(median(mapped[1]))
+       << " | **" << fmt(startup[1]) << "** | **" << fmt(median(pair_ratio), 2) << "** |\n\n";
+
+    md << "### Memory once idle\n\nFrom /proc/PID/status once the window is painted and the process sleeps; "
+          "also after the run's typed keys. Kilobytes.\n\n";
+    md << "| run | ciphrona VmRSS | xcalc VmRSS | ratio | ciphrona VmHWM | xcalc VmHWM | ratio |\n";
+    md << "|---:|---:|---:|---:|---:|---:|---:|\n";
+    std::vector<double> rss[2], hwm[2], rss_keys[2], hwm_keys[2], rss_ratio, hwm_ratio;
+    for (int run = 0; run < settings.runs; run++) {
+        const TimedRun& a = results[0][static_cast<size_t>(run)];
+        const TimedRun& b = results[1][static_cast<size_t>(run)];
+        md << "| " << run + 1 << " | " << fmt(a.rss_kb, 0) << " | " << fmt(b.rss_kb, 0) << " | " << ratio(a.rss_kb, b.rss_kb)
+           << " | " << fmt(a.hwm_kb, 0) << " | " << fmt(b.hwm_kb, 0) << " | " << ratio(a.hwm_kb, b.hwm_kb) << " |\n";
+        for (int p = 0; p < 2; p++) {
+            const TimedRun& r = results[p][static_cast<size_t>(run)];
+            rss[p].push_back(r.rss_kb);
+            hwm[p].push_back(r.hwm_kb);
+            rss_keys[p].push_back(r.rss_after_keys_kb);
+            hwm_keys[p].push_back(r.hwm_after_keys_kb);
+        }
+        rss_ratio.push_back(std::isnan(a.rss_kb) || std::isnan(b.rss_kb) ? NAN : a.rss_kb / b.rss_kb);
+        hwm_ratio.push_back(std::isnan(a.hwm_kb) || std::isnan(b.hwm_kb) ? NAN : a.hwm_kb / b.hwm_kb);
+    }
+    double idle_rss[2] = {median(rss[0]), median(rss[1])};
+    md << "| **median** | **" << fmt(idle_rss[0], 0) << "** | **" << fmt(idle_rss[1], 0) << "** | **"
+       << fmt(median(rss_ratio), 2) << "** | " << fmt(median(hwm[0]), 0) << " | " << fmt(median(hwm[1]), 0) << " | "
+       << fmt(median(hwm_ratio), 2) << " |\n";
+    md << "| after keys (median) | " << fmt(median(rss_keys[0]), 0) << " | " << fmt(median(rss_keys[1]), 0) << " | "
+       << ratio(median(rss_keys[0]), median(rss_keys[1])) << " | " << fmt(median(hwm_keys[0]), 0) << " | "
+       << fmt(median(hwm_keys[1]), 0) << " | " << ratio(median(hwm_keys[0]), median(hwm_keys[1])) << " |\n\n";
+
+    md << "### Key-to-pixels latency\n\nFrom the XTEST press of a digit (cycles of \"" << CYCLE_DIGITS
+       << "\" then Delete, Delete not timed) to the first change of the window's pixels in the rows that typing "
+          "changes, polled with XGetImage; the next key is pressed once the pixels equal the calibrated ones. "
+       << settings.keys << " digits per run. Microseconds.\n\n";
+    md << "| run | ciphrona median | xcalc median | ratio |\n|---:|---:|---:|---:|\n";
+    std::vector<double> all_latency[2], latency_ratio;
+    for (int run = 0; run < settings.runs; run++) {
+        double m[2];
+        for (int p = 0; p < 2; p++) {
+            const TimedRun& r = results[p][static_cast<size_t>(run)];
+            std::vector<double> us;
+            for (double l : r.latencies_ms) us.push_back(l * 1000);
+            m[p] = median(us);
+            all_latency[p].insert(all_latency[p].end(), us.begin(), us.end());
+        }
+        md << "| " << run + 1 << " | " << fmt(m[0], 0) << " | " << fmt(m[1], 0) << " | " << ratio(m[0], m[1]) << " |\n";
+        latency_ratio.push_back(std::isnan(m[0]) || std::isnan(m[1]) ? NAN : m[0] / m[1]);
+    }
+    double latency[2] = {median(all_latency[0]), median(all_latency[1])};
+    md << "| **median of all keys** | **" << fmt(latency[0], 0) << "** | **" << fmt(latency[1], 0) << "** | **"
+       << ratio(latency[0], latency[1]) << "** |\n";
+    md << "| 90th percentile | " << fmt(percentile(all_latency[0], 0.9), 0) << " | "
+       << fmt(percentile(all_latency[1], 0.9), 0) << " | " << ratio(percentile(all_latency[0], 0.9), percentile(all_latency[1], 0.9))
+       << " |\n";
+    md << "| keys timed | " << all_latency[0].size() << " | " << all_latency[1].size() << " | |\n";
+    md << "| median of the pair ratios | | | " << fmt(median(latency_ratio), 2) << " |\n\n";
+
+    md << "### X traffic\n\nCounted through the xtrace proxy (`xtrace -n -k`): requests, and round trips "
+          "(requests that the server answers with a reply). Start-up runs from the connection until the window "
+          "is painted and the process idle; per digit is the mean over the digits of a second \""
+       << CYCLE_DIGITS << "\" cycle.\n\n";
+    md << "| figure | ciphrona | xcalc |\n|---|---:|---:|\n";
+    auto count_row = [&](const char* label, Counts InstrumentedRun::*part, double Counts::*field, int decimals) {
+        md << "| " << label;
+        for (int p = 0; p < 2; p++) {
+            const InstrumentedRun& r = traced[p];
+            md << " | " << (r.ok ? fmt((r.*part).*field, decimals) : "n/a");
+        }
+        md << " |\n";
+    };
+    count_row("start-up requests", &InstrumentedRun::startup, &Counts::requests, 0);
+    count_row("start-up round trips", &InstrumentedRun::startup, &Counts::replies, 0);
+    count_row("first digit: requests", &InstrumentedRun::first_key, &Counts::requests, 0);
+    count_row("first digit: round trips", &InstrumentedRun::first_key, &Counts::replies, 0);
+    count_row("**requests per typed digit**", &InstrumentedRun::per_digit, &Counts::requests, 2);
+    count_row("**round trips per typed digit**", &InstrumentedRun::per_digit, &Counts::replies, 2);
+    count_row("Delete (clear): requests", &InstrumentedRun::clear_key, &Counts::requests, 0);
+    count_row("Delete (clear): round trips", &InstrumentedRun::clear_key, &Counts::replies, 0);
+    md << "\n";
+
+    md << "### Heap allocations\n\nCalls of malloc, calloc and realloc in the process, counted by `alloc_counter` "
+          "(LD_PRELOAD). Start-up counts from the library's load until the window is painted and the process idle; "
+          "per key is the mean over the 9 keys of a second cycle (8 digits and Delete).\n\n";
+    md << "| figure | ciphrona | xcalc |\n|---|---:|---:|\n";
+    auto alloc_row = [&](const char* label, Counts InstrumentedRun::*part, int decimals) {
+        md << "| " << label;
+        for (int p = 0; p < 2; p++) {
+            const InstrumentedRun& r = counted[p];
+            md << " | " << (r.ok ? fmt((r.*part).allocations, decimals) : "n/a");
+        }
+        md << " |\n";
+    };
+    alloc_row("start-up allocations", &InstrumentedRun::startup, 0);
+    alloc_row("first digit", &InstrumentedRun::first_key, 0);
+    alloc_row("**allocations per typed key**", &InstrumentedRun::per_key, 2);
+    alloc_row("per typed digit", &InstrumentedRun::per_digit, 2);
+    alloc_row("Delete (clear)", &InstrumentedRun::clear_key, 0);
+    md << "\n";
+
+    md << "### Targets\n\n| target | figure | |\n|---|---|---|\n";
+    md << "| start-up median at most half of xcalc's | " << fmt(startup[0]) << " ms vs " << fmt(startup[1]) << " ms (ratio "
+       << ratio(startup[0], startup[1]) << ") | " << met(!std::isnan(startup[0]) && startup[0] <= startup[1] / 2) << " |\n";
+    md << "| idle VmRSS at most half of xcalc's | " << fmt(idle_rss[0], 0) << " kB vs " << fmt(idle_rss[1], 0)
+       << " kB (ratio " << ratio(idle_rss[0], idle_rss[1]) << ") | "
+       << met(!std::isnan(idle_rss[0]) && idle_rss[0] <= idle_rss[1] / 2) << " |\n";
+    md << "| key-to-pixels latency no worse than xcalc's | " << fmt(latency[0], 0) << " µs vs " << fmt(latency[1], 0)
+       << " µs (ratio " << ratio(latency[0], latency[1]) << ") | " << met(!std::isnan(latency[0]) && latency[0] <= latency[1])
+       << " |\n";
+    const Counts& digit = traced[0].per_digit;
+    bool traffic_ok = traced[0].ok && digit.replies == 0 && digit.requests <= 6;
+    md << "| no round trip and at most 6 requests per typed digit | "
+       << (traced[0].ok ? fmt(digit.replies, 2) + " round trips, " + fmt(digit.requests, 2) + " requests" : "n/a") << " | "
+       << met(traffic_ok) << " |\n";
+    const Counts& key = counted[0].per_key;
+    md << "| no heap allocation per key | "
+       << (counted[0].ok ? fmt(key.allocations, 2) + " per key (first digit " + fmt(counted[0].first_key.allocations, 0) + ")" : "n/a")
+       << " | " << met(counted[0].ok && key.allocations == 0) << " |\n";
+
+    std::string text = md.str();
+    if (settings.out == "-") {
+        std::fputs(text.c_str(), stdout);
+    } else {
+        std::ofstream out(settings.out);
+        out << text;
+        if (!out) die("cannot write " + settings.out);
+    }
+    clean_up();
+    return 0;
+}

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Runs every benchmark and writes bench/RESULTS.md: the engine micro-benchmarks, then ciphrona
+# side by side with xcalc on a private Xvfb (start-up, memory, key latency, X traffic, allocations).
+# RUNS (default 15) timed starts of each program, KEYS (default 40) digits timed per start.
+set -e
+cd "$(dirname "$0")/.."
+RUNS=${RUNS:-15}
+KEYS=${KEYS:-40}
+bench/install-deps.sh
+build=build-bench
+cmake -S . -B "$build" -DCIPHRONA_BENCH=ON -DCIPHRONA_TESTS=OFF -DCIPHRONA_WERROR=ON >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT INT TERM
+
+echo "bench: engine micro-benchmarks" >&2
+"$build/bench/engine_bench" --benchmark_color=false >"$tmp/engine.txt" 2>&1
+
+echo "bench: whole programs, $RUNS runs of each" >&2
+help=""
+[ -r data/ciphrona.hel ] && help="--help-file data/ciphrona.hel"
+# shellcheck disable=SC2086
+"$build/bench/peer_bench" --ciphrona "$build/ciphrona" --peer "$(command -v xcalc)" $help \
+  --alloc-lib "$build/bench/liballoc_counter.so" --runs "$RUNS" --keys "$KEYS" --out "$tmp/peer.md"
+
+cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
+memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
+os=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
+{
+  echo "# Benchmark results"
+  echo
+  echo "Written by \`bench/run.sh\` (RUNS=$RUNS KEYS=$KEYS) on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit."
+  echo
+  echo "Machine: $cpu, $(nproc) CPUs, $memory; $os; $(uname -sr); $(c++ --version | head -1);"
+  echo "build type RelWithDebInfo (-O2), as \`scripts/run.sh\` builds it."
+  echo
+  echo "Command: \`RUNS=$RUNS KEYS=$KEYS bench/run.sh\`"
+  echo
+  echo "## Engine micro-benchmarks"
+  echo
+  echo "Google Benchmark, in one process that runs ciphrona's start-up against a private Xvfb, so the"
+  echo "front end draws for real (its requests are buffered by Xlib as in the program; the events are"
+  echo "handled every 64 presses, outside the timing). press_button rows time only the press named,"
+  echo "after untimed set-up presses: a digit typed into an entry of 0 to 7 digits, \"+\" after a"
+  echo "typed number with \"+\" pending, \"=\" completing 2 + 3, and the \"0\" of FUN 0 with"
+  echo "function 0 holding 255 key characters (36 times \"12+3-4=\", then \"12=\"). format_value"
+  echo "formats 12345.678 at accuracy 2; parse_display reads \"123456789012\"."
+  echo
+  echo '```'
+  cat "$tmp/engine.txt"
+  echo '```'
+  echo
+  cat "$tmp/peer.md"
+  if [ -r bench/notes.md ]; then
+    echo
+    cat bench/notes.md
+  fi
+} >bench/RESULTS.md
+echo "bench: wrote bench/RESULTS.md" >&2
