@@ -8,9 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-// Largest digit value a digit key may enter, by NumBase.
 const int MAX_DIGIT[4] = {1, 7, 9, 15};
-// A digit or point is appended only while the display text is shorter than this, by NumBase.
 const int MAX_ENTRY_LENGTH[4] = {32, 15, 12, 12};
 
 namespace {

@@ -6,6 +6,7 @@
 #include "engine/calc_state.h"
 #include "engine/number_entry.h"
 #include "engine/number_format.h"
+#include "frontend/panel_drawing.h"
 
 #include <cmath>
 #include <string>
@@ -140,11 +141,16 @@ TEST(NumbersEntry, ClearShowsZerosAtEveryAccuracy) {
     for (int accuracy = 0; accuracy <= 9; accuracy++) {
         reset_calculator();
         calc.accuracy = accuracy;
-        calc.hyp = calc.inv = 1;
+        press_keys("hi");
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_HYP].text, "HYP ") << "accuracy " << accuracy;
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_INV].text, "INV ") << "accuracy " << accuracy;
         press_keys("12E3" + CLR);
         EXPECT_STREQ(calc.display, expected[accuracy]) << "accuracy " << accuracy;
         EXPECT_EQ(calc.value, 0) << "accuracy " << accuracy;
         EXPECT_EQ(calc.hyp, 0) << "accuracy " << accuracy;
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_HYP].text, "    ") << "accuracy " << accuracy;
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_INV].text, "    ") << "accuracy " << accuracy;
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_DISPLAY].text, expected[accuracy]) << "accuracy " << accuracy;
         EXPECT_EQ(calc.inv, 0) << "accuracy " << accuracy;
         EXPECT_EQ(calc.exponent_entry, 0) << "accuracy " << accuracy;
         EXPECT_EQ(calc.number_typed, 0) << "accuracy " << accuracy;

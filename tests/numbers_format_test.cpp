@@ -6,8 +6,10 @@
 #include "engine/calc_state.h"
 #include "engine/number_entry.h"
 #include "engine/number_format.h"
+#include "frontend/panel_drawing.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -151,10 +153,12 @@ TEST(NumbersFormat, NonFiniteValuesShowErrorAndLock) {
                              -std::numeric_limits<double>::infinity()};
     for (double x : values) {
         reset_calculator();
-        press_keys("12.");
+        press_keys("12.E");
         EXPECT_STREQ(format_value(x), "Error") << "x=" << x;
         EXPECT_STREQ(calc.display, "Error") << "x=" << x;
+        EXPECT_EQ(calc.exponent_entry, 0) << "x=" << x;
         EXPECT_NE(calc.error, 0) << "x=" << x;
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, "CLR") << "x=" << x;
         EXPECT_EQ(calc.new_entry, 1) << "x=" << x;
         EXPECT_EQ(calc.point_typed, 0) << "x=" << x;
         // show_value changes nothing while the error lasts.
@@ -181,4 +185,35 @@ TEST(NumbersFormat, ShowValuePutsTheTextInTheDisplay) {
     show_value(255);
     EXPECT_STREQ(calc.display, "2.55e+02");
     calc.notation = NOTATION_FIX;
+}
+
+// Fixed notation from the smallest magnitude of each base and accuracy on; below it, and from 31
+// integer digits on, scientific notation.
+TEST(NumbersFormat, FixedAndScientificBoundaries) {
+    app_start();
+    for (int base = BASE_BIN; base <= BASE_HEX; base++) {
+        for (int accuracy = 0; accuracy <= 9; accuracy++) {
+            set_modes(base, FIX, accuracy);
+            const std::string where = std::string(BASE_NAMES[base]) + " accuracy " + std::to_string(accuracy);
+            const double lower = FIX_LOWER[accuracy][base];
+            const double exact = accuracy < 2 ? 1 : std::pow(RADIX[base], -(accuracy - 1));
+            EXPECT_NEAR(lower, exact, exact * 1e-9) << where;
+            const double below = std::nextafter(lower, 0.0);
+            EXPECT_EQ(std::strchr(format_value(lower), 'e'), nullptr) << where << ": " << format_value(lower);
+            EXPECT_EQ(std::strchr(format_value(-lower), 'e'), nullptr) << where << ": " << format_value(-lower);
+            EXPECT_NE(std::strchr(format_value(below), 'e'), nullptr) << where << ": " << format_value(below);
+            EXPECT_NE(std::strchr(format_value(-below), 'e'), nullptr) << where << ": " << format_value(-below);
+            // 30 integer digits are the most fixed notation writes; the point and fraction give way.
+            const double wide = std::pow(RADIX[base], 30) - std::pow(RADIX[base], 20);
+            const std::string text = format_value(wide);
+            EXPECT_EQ(text.size(), 30u) << where << ": " << text;
+            EXPECT_EQ(text.find_first_of(".e"), std::string::npos) << where << ": " << text;
+            EXPECT_NE(std::strchr(format_value(std::pow(RADIX[base], 30)), 'e'), nullptr) << where;
+            EXPECT_NE(std::strchr(format_value(FIX_UPPER[base]), 'e'), nullptr) << where;
+            EXPECT_NE(std::strchr(format_value(std::nextafter(FIX_UPPER[base], INFINITY)), 'e'), nullptr) << where;
+            EXPECT_STREQ(format_value(0), accuracy == 0 ? "0" : (std::string("0.") + std::string(accuracy, '0')).c_str())
+                << where;
+        }
+    }
+    set_modes(D, FIX, 2);
 }

@@ -38,6 +38,11 @@ std::string describe(const std::string& keys) {
 const double PI = 3.141592653589793;
 
 const KeyRow KEY_ROWS[] = {
+    // bsp of the exponent's sign ends exponent entry and takes "EXP " away.
+    {"E", "1.0 +", 1, 0, "EXP "},
+    {"E" + BSP, "1.0", 1, 0, ""},
+    {"5E3" + BSP, "5. +", 5, 0, "EXP "},
+    {"5E3" + BSP + BSP, "5.", 5, 0, ""},
     // CHS while an exponent is typed flips its sign and ends the entry.
     {"E3C", "1.00e-03", 0.001, 0, ""},
     {"1E5C", "1.00e-05", 1e-5, 0, ""},
