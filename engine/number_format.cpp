@@ -84,10 +84,19 @@ int integer_digits(long double v, int base) {
 
 char value_text[TEXT_SIZE];
 
+// A value that is not finite has no digits; format_value reports it, the renderers only name it.
+bool write_if_not_finite(TextOut& t, double x) {
+    if (x * 0 == 0) return false;
+    for (const char* p = "Error"; *p != '\0'; p++) put(t, *p);
+    mark_finished();
+    return true;
+}
+
 }  // namespace
 
 int format_fixed(char* out, int size, double x, int budget) {
     TextOut t = text_out(out, size);
+    if (write_if_not_finite(t, x)) return t.length;
     const int base = current_base();
     const int accuracy = current_accuracy();
     const int radix = RADIX[base];
@@ -119,6 +128,7 @@ int format_fixed(char* out, int size, double x, int budget) {
 
 int format_scientific(char* out, int size, double x) {
     TextOut t = text_out(out, size);
+    if (write_if_not_finite(t, x)) return t.length;
     const int base = current_base();
     const int radix = RADIX[base];
     if (x < 0) put(t, '-');

@@ -217,3 +217,33 @@ TEST(NumbersFormat, FixedAndScientificBoundaries) {
     }
     set_modes(D, FIX, 2);
 }
+
+// The renderers write only into the field they are given, whatever the value.
+TEST(NumbersFormat, RenderersStayInsideTheirField) {
+    app_start();
+    set_modes(BASE_BIN, NOTATION_FIX, 9);
+    const double values[] = {-1073741823.75, 0x1p-1074, -1.7976931348623157e308, 0,
+                             std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    for (double x : values) {
+        for (int size = 1; size <= 40; size++) {
+            char field[48];
+            std::memset(field, '#', sizeof field);
+            const int fixed = format_fixed(field, size, x, 32);
+            EXPECT_LT(fixed, size) << "x=" << x << " size " << size;
+            EXPECT_EQ(field[fixed], '\0') << "x=" << x << " size " << size;
+            for (int i = size; i < 48; i++) ASSERT_EQ(field[i], '#') << "x=" << x << " size " << size;
+            std::memset(field, '#', sizeof field);
+            const int scientific = format_scientific(field, size, x);
+            EXPECT_LT(scientific, size) << "x=" << x << " size " << size;
+            EXPECT_EQ(field[scientific], '\0') << "x=" << x << " size " << size;
+            for (int i = size; i < 48; i++) ASSERT_EQ(field[i], '#') << "x=" << x << " size " << size;
+        }
+    }
+    char field[64];
+    format_scientific(field, sizeof field, -1.7976931348623157e308);
+    EXPECT_STREQ(field, "-10.000000000e+1111111111");  // the mantissa rounds up to the base
+    format_fixed(field, sizeof field, std::numeric_limits<double>::infinity(), 32);
+    EXPECT_STREQ(field, "Error");
+    EXPECT_EQ(calc.error, 0);  // only format_value puts the calculator in the error state
+    set_modes(D, FIX, 2);
+}
