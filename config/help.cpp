@@ -1,9 +1,118 @@
-// Help file and help display (to be written).
+// The help file, found at start-up, and the help display of the "?" key on the panel.
 #include "config/help.h"
 
+#include "config/options.h"
+#include "engine/calc_state.h"
 #include "engine/frontend_api.h"
+#include "frontend/display_setup.h"
+#include "frontend/panel_drawing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
 
 std::FILE* help_file = nullptr;
 
-void find_help_file(const char*) {}
-void show_help() {}
+namespace {
+
+constexpr const char* HELP_PROMPT = "Click LEFT or press any valid key.";
+constexpr int TEXT_X = 5;
+constexpr int LINE_STEP = 15;
+
+// Opens a file for reading; a directory is no help file and counts as not opened.
+std::FILE* open_for_reading(const char* name) {
+    std::FILE* file = std::fopen(name, "r");
+    if (file == nullptr) return nullptr;
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// Tries each PATH entry in front of the name; candidates longer than 255 characters are passed over.
+std::FILE* search_path(const char* path, const char* name) {
+    std::size_t name_length = std::strlen(name);
+    const char* entry = path;
+    for (;;) {
+        const char* end = std::strchr(entry, ':');
+        std::size_t entry_length = end != nullptr ? static_cast<std::size_t>(end - entry) : std::strlen(entry);
+        if (entry_length + 1 + name_length < TEXT_SIZE) {
+            char candidate[TEXT_SIZE];
+            std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(entry_length), entry, name);
+            std::FILE* file = open_for_reading(candidate);
+            if (file != nullptr) return file;
+        }
+        if (end == nullptr) return nullptr;
+        entry = end + 1;
+    }
+}
+
+void draw_help_line(int y, const char* text) { draw_text(TEXT_X, y, WIN_PANEL, FONT_NORMAL, PAL_BLACK, text); }
+
+// Draws the help section of a key and returns the prompt's baseline.
+int draw_section(int row) {
+    char section[TEXT_SIZE];
+    std::snprintf(section, sizeof section, "_%s_\n", BUTTONS[row].label);
+    std::rewind(help_file);
+    char line[HELP_LINE_MAX];
+    if (std::fgets(line, sizeof line, help_file) == nullptr || std::strcmp(line, HELP_HEADER) != 0) {
+        draw_help_line(15, "Invalid help file given.");
+        return 40;
+    }
+    for (;;) {
+        if (std::fgets(line, sizeof line, help_file) == nullptr) {
+            draw_help_line(15, "No help for this item.");
+            return 40;
+        }
+        if (std::strcmp(line, section) == 0) break;
+    }
+    int y = 15;
+    // Lines below the panel can never be seen; reading stops there, and no coordinate grows past it.
+    while (y <= PANEL_HEIGHT && std::fgets(line, sizeof line, help_file) != nullptr && line[0] != '_') {
+        std::size_t length = std::strlen(line);
+        if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
+        draw_help_line(y, line);
+        y += LINE_STEP;
+    }
+    return y + 25;
+}
+
+}  // namespace
+
+void find_help_file(const char* name) {
+    calc.help_count = 1;
+    help_file = open_for_reading(name);
+    if (help_file != nullptr) return;
+    const char* path = std::getenv("PATH");
+    if (path != nullptr && name[0] != '/') help_file = search_path(path, name);
+    if (help_file != nullptr) return;
+    std::fprintf(stderr, "%s: Help file: %s not found\r\n", options.program_name, name);
+    calc.help_count = 0;
+}
+
+void show_help() {
+    if (calc.key_mode == '?') {
+        if (calc.help_count != 0) calc.help_count++;
+        calc.key_mode = '=';
+        paint_panel(false);
+        select_pointer(POINTER_NORMAL);
+        return;
+    }
+    clear_window(WIN_PANEL, PAL_WHITE);
+    int prompt_y = 0;
+    int row = find_button(calc.current_key);
+    if (calc.help_count == 0 || help_file == nullptr) {
+        draw_help_line(20, "No help file found.");
+        prompt_y = 45;
+    } else if (row < 0) {
+        draw_help_line(15, "No help for this item.");
+        prompt_y = 40;
+    } else {
+        clear_window(WIN_PANEL, frontend.colour_display ? BUTTONS[row].palette : PAL_WHITE);
+        prompt_y = draw_section(row);
+    }
+    draw_help_line(prompt_y, HELP_PROMPT);
+    calc.key_mode = '?';
+}
