@@ -55,6 +55,9 @@ void draw_help_line(int y, const char* text) { draw_text(TEXT_X, y, WIN_PANEL, F
 int draw_section(int row) {
     char section[TEXT_SIZE];
     std::snprintf(section, sizeof section, "_%s_\n", BUTTONS[row].label);
+    // Dropping what the stream kept of an earlier reading first makes the rewind go back to the file
+    // itself, so that a help file changed while the calculator runs is shown as it is now.
+    std::fflush(help_file);
     std::rewind(help_file);
     char line[HELP_LINE_MAX];
     if (std::fgets(line, sizeof line, help_file) == nullptr || std::strcmp(line, HELP_HEADER) != 0) {
@@ -69,8 +72,10 @@ int draw_section(int row) {
         if (std::strcmp(line, section) == 0) break;
     }
     int y = 15;
-    // Lines below the panel can never be seen; reading stops there, and no coordinate grows past it.
-    while (y <= PANEL_HEIGHT && std::fgets(line, sizeof line, help_file) != nullptr && line[0] != '_') {
+    // Lines whose baseline lies this far below the panel cannot reach into it with any font: reading
+    // stops there, so that no coordinate grows past what the X protocol's 16 bits can carry.
+    constexpr int LAST_VISIBLE_BASELINE = PANEL_HEIGHT + 100;
+    while (y <= LAST_VISIBLE_BASELINE && std::fgets(line, sizeof line, help_file) != nullptr && line[0] != '_') {
         std::size_t length = std::strlen(line);
         if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
         draw_help_line(y, line);

@@ -1,0 +1,451 @@
+// Help files as fixtures: finding the file along PATH, and what "?" shows on the panel's pixels.
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
+#include "support/app.h"
+#include "support/xserver.h"
+
+#include "config/help.h"
+#include "config/options.h"
+#include "engine/calc_state.h"
+#include "frontend/display_setup.h"
+#include "frontend/panel_drawing.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::string_literals;
+
+namespace {
+
+const char* const PROMPT = "Click LEFT or press any valid key.";
+
+std::vector<std::string> made_directories;
+
+void remove_made_directories() {
+    std::error_code ignored;
+    for (const std::string& dir : made_directories) std::filesystem::remove_all(dir, ignored);
+}
+
+std::string make_directory() {
+    char pattern[] = "/tmp/ciphrona-help-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) std::abort();
+    if (made_directories.empty()) std::atexit(remove_made_directories);
+    made_directories.push_back(made);
+    return made;
+}
+
+// Rewrites the file in place: the program keeps it open and reads it anew at every "?".
+void write_file(const std::string& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+// A directory whose absolute name has exactly `length` characters.
+std::string directory_of_length(std::size_t length) {
+    std::string path = make_directory();
+    while (path.size() < length) {
+        std::size_t part = std::min<std::size_t>(100, length - path.size() - 1);
+        path += "/" + std::string(part, 'p');
+        mkdir(path.c_str(), 0755);
+    }
+    return path;
+}
+
+// ---- Finding the help file ----
+
+// Opens the help file as start-up does and returns its first line, or "none" with the message.
+std::string found_help_file(const std::string& name, std::string* err) {
+    if (help_file != nullptr) std::fclose(help_file);
+    help_file = nullptr;
+    testing::internal::CaptureStderr();
+    find_help_file(name.c_str());
+    *err = testing::internal::GetCapturedStderr();
+    if (help_file == nullptr) return calc.help_count == 0 ? "none" : "none, but help_count " + std::to_string(calc.help_count);
+    if (calc.help_count != 1) return "found, but help_count " + std::to_string(calc.help_count);
+    char line[256] = "";
+    if (std::fgets(line, sizeof line, help_file) == nullptr) return "(empty)";
+    return line;
+}
+
+TEST(FindHelpFile, DirectlyOrAlongPath) {
+    copy_text(options.program_name, "ciphrona");
+    const std::string a = make_directory(), b = make_directory(), here = make_directory();
+    mkdir((a + "/abs").c_str(), 0755);
+    write_file(b + "/only-b.hel", "b\n");
+    write_file(a + "/both.hel", "a\n");
+    write_file(b + "/both.hel", "b\n");
+    write_file(here + "/here.hel", "here\n");
+    write_file(a + "/abs/x.hel", "a/abs\n");
+    mkdir((a + "/dir.hel").c_str(), 0755);
+    write_file(b + "/dir.hel", "b\n");
+    // A candidate of exactly 255 characters is tried; one of 256 is passed over.
+    const std::string fits = directory_of_length(255 - 1 - 5), too_long = directory_of_length(256 - 1 - 5);
+    write_file(fits + "/f.hel", "fits\n");
+    write_file(too_long + "/l.hel", "too long\n");
+    const std::string deep = directory_of_length(300);
+    write_file(deep + "/deep.hel", "deep\n");
+    write_file(b + "/deep.hel", "b\n");
+    ASSERT_EQ(chdir(here.c_str()), 0);
+    const std::string relative_b = b.substr(1);  // from "/": reached through an empty PATH entry
+
+    struct Row {
+        const char* what;
+        const char* path;  // nullptr: no PATH at all
+        std::string name;
+        std::string found;  // first line of the file opened, or "none"
+    };
+    const std::string ab = a + ":" + b, a_then_empty = a + ":", empty_then_a = ":" + a,
+                      deep_then_b = deep + ":" + b;
+    const std::vector<Row> rows = {
+        {"opens directly", "", "here.hel", "here\n"},
+        {"opens directly without PATH", nullptr, "here.hel", "here\n"},
+        {"absolute name opens directly", "", b + "/both.hel", "b\n"},
+        {"found in the second entry", ab.c_str(), "only-b.hel", "b\n"},
+        {"first entry wins", ab.c_str(), "both.hel", "a\n"},
+        {"not in any entry", ab.c_str(), "missing.hel", "none"},
+        {"no PATH, not here", nullptr, "only-b.hel", "none"},
+        {"an empty entry gives a leading slash", a_then_empty.c_str(), relative_b + "/only-b.hel", "b\n"},
+        {"an empty first entry", empty_then_a.c_str(), relative_b + "/only-b.hel", "b\n"},
+        {"PATH that is empty", "", relative_b + "/only-b.hel", "b\n"},
+        {"absolute names are not searched", a.c_str(), "/abs/x.hel", "none"},
+        {"a directory is no help file", ab.c_str(), "dir.hel", "b\n"},
+        {"a directory given directly", "", b, "none"},
+        {"the empty name", ab.c_str(), "", "none"},
+        {"a candidate of 255 characters", fits.c_str(), "f.hel", "fits\n"},
+        {"a candidate of 256 characters", too_long.c_str(), "l.hel", "none"},
+        {"a long entry is passed over", deep_then_b.c_str(), "deep.hel", "b\n"},
+        {"only in a long entry", deep.c_str(), "deep.hel", "none"},
+        {"a long name", ab.c_str(), std::string(300, 'n'), "none"},
+    };
+    for (const Row& row : rows) {
+        if (row.path != nullptr)
+            setenv("PATH", row.path, 1);
+        else
+            unsetenv("PATH");
+        std::string err;
+        EXPECT_EQ(found_help_file(row.name, &err), row.found) << row.what;
+        std::string message = row.found == "none" ? "ciphrona: Help file: " + row.name + " not found\r\n" : "";
+        EXPECT_EQ(err, message) << row.what;
+    }
+}
+
+TEST(FindHelpFile, NotFoundMessageFromTheProgram) {
+    const std::string p = CIPHRONA_BINARY;
+    RunResult r = run_program(p, {"-h", "/nonexistent-ciphrona/help.hel"}, {"DISPLAY"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, p + ": Help file: /nonexistent-ciphrona/help.hel not found\r\n" + p +
+                         ": Couldn't open display \n");
+}
+
+// ---- The help display ----
+
+struct Line {
+    int y;
+    std::string text;
+};
+
+// Where the panel differs from a help display of `lines` on the background of a palette slot: "" when
+// it does not. The expected picture is drawn by the test itself, in the "fixed" font, black at x 5.
+std::string help_display_difference(int background_slot, const std::vector<Line>& lines) {
+    Display* dpy = test_display();
+    XWindowAttributes attributes;
+    XGetWindowAttributes(dpy, frontend.panel_window, &attributes);
+    Pixmap pixmap = XCreatePixmap(dpy, frontend.panel_window, PANEL_WIDTH, PANEL_HEIGHT,
+                                  static_cast<unsigned>(attributes.depth));
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetForeground(dpy, gc, slot_pixel(background_slot));
+    XFillRectangle(dpy, pixmap, gc, 0, 0, PANEL_WIDTH, PANEL_HEIGHT);
+    XFontStruct* font = XLoadQueryFont(dpy, "fixed");
+    XSetFont(dpy, gc, font->fid);
+    XSetForeground(dpy, gc, slot_pixel(PAL_BLACK));
+    for (const Line& line : lines)
+        XDrawString(dpy, pixmap, gc, 5, line.y, line.text.data(), static_cast<int>(line.text.size()));
+    XImage* want = XGetImage(dpy, pixmap, 0, 0, PANEL_WIDTH, PANEL_HEIGHT, AllPlanes, ZPixmap);
+    XImage* got = grab_panel();
+    std::string difference;
+    for (int y = 0; y < PANEL_HEIGHT && difference.empty(); y++)
+        for (int x = 0; x < PANEL_WIDTH && difference.empty(); x++) {
+            if (XGetPixel(got, x, y) == XGetPixel(want, x, y)) continue;
+            difference = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            for (const Line& line : lines)
+                if (y > line.y - font->ascent && y <= line.y + font->descent)
+                    difference += " in the line at y " + std::to_string(line.y) + ": \"" + line.text + "\"";
+        }
+    XDestroyImage(want);
+    XDestroyImage(got);
+    XFreeFont(dpy, font);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+    return difference;
+}
+
+// A help text of these lines, starting at y 15, with its prompt below.
+std::vector<Line> help_text(const std::vector<std::string>& texts) {
+    std::vector<Line> lines;
+    int y = 15;
+    for (const std::string& text : texts) {
+        lines.push_back({y, text});
+        y += 15;
+    }
+    lines.push_back({y + 25, PROMPT});
+    return lines;
+}
+
+std::vector<Line> one_message(const char* message) { return {{15, message}, {40, PROMPT}}; }
+
+int palette_of_key(int key) { return BUTTONS[find_button(key)].palette; }
+
+// The panel's whole picture, to compare the calculator before and after a help display.
+std::vector<unsigned long> panel_picture() {
+    XImage* image = grab_panel();
+    std::vector<unsigned long> pixels;
+    for (int y = 0; y < PANEL_HEIGHT; y++)
+        for (int x = 0; x < PANEL_WIDTH; x++) pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// The keypad part of a panel picture (below the display strip, which shows the operation "?").
+std::vector<unsigned long> keypad_picture_of(const std::vector<unsigned long>& picture) {
+    return std::vector<unsigned long>(picture.begin() + 45 * PANEL_WIDTH, picture.end());
+}
+std::vector<unsigned long> keypad_picture() { return keypad_picture_of(panel_picture()); }
+
+const std::string VALID_HELP =
+    "_ciphrona.help_\n"
+    "intro, never shown\n"
+    "_+   _\n"
+    "plus line one\n"
+    "plus line two\n"
+    "_X   _\n"
+    "times\n"
+    "_=   _\n"
+    "equals\n"
+    "_?   _\n"
+    "help of help\n"
+    "_SCI _\n"
+    "sci text\n"
+    "_FIX _\n"
+    "fix text\n"
+    "_    _\n"
+    "redraw text\n"
+    "_7   _\n"
+    "_-   _\n"
+    "minus text\n"
+    "_+   _\n"
+    "a second plus section, never shown\n"
+    "_A   _\n"
+    "hex a text\n"
+    "_/   _\n"
+    "divide one\n"
+    "_ a line with an underscore ends the text\n"
+    "divide two\n"
+    "_QUIT_\n"
+    "quit text\n"
+    "_x!  _\n"
+    "last one\n"
+    "last two, no newline";
+
+TEST(HelpDisplay, ShowsTheSectionOfTheKey) {
+    const std::string dir = make_directory();
+    const std::string file = dir + "/help.hel";
+    write_file(file, VALID_HELP);
+    app_start({"-h", file});
+    move_pointer(150, 15);  // typed keys go to the window under the pointer
+    ASSERT_EQ(calc.help_count, 1);
+    // The first "?" shows the help of "?" itself; a key dismisses it.
+    press_keys("?");
+    EXPECT_EQ(help_display_difference(palette_of_key('?'), help_text({"help of help"})), "");
+    press_keys("1");
+    ASSERT_EQ(calc.key_mode, '=');
+
+    struct Row {
+        const char* what;
+        std::string content;  // the help file's content for this row
+        std::string keys;     // pressed after "?"
+        bool typed;           // through XTEST instead of press_button
+        int background;       // palette slot
+        std::vector<Line> lines;
+    };
+    const std::string big_line(5000, 'w');
+    std::string many_lines = "_ciphrona.help_\n_+   _\n";
+    std::vector<std::string> hundred;
+    for (int i = 0; i < 100; i++) {
+        many_lines += "line " + std::to_string(i) + "\n";
+        hundred.push_back("line " + std::to_string(i));
+    }
+    const int plus = palette_of_key('+');
+    const std::vector<Row> rows = {
+        {"a section of two lines", VALID_HELP, "+", false, plus, help_text({"plus line one", "plus line two"})},
+        {"multiply", VALID_HELP, "x", false, palette_of_key('x'), help_text({"times"})},
+        {"multiply pressed as X", VALID_HELP, "X", false, palette_of_key('x'), help_text({"times"})},
+        {"multiply pressed as *", VALID_HELP, "*", false, palette_of_key('x'), help_text({"times"})},
+        {"multiply typed as *", VALID_HELP, "*", true, palette_of_key('x'), help_text({"times"})},
+        {"multiply typed as X", VALID_HELP, "X", true, palette_of_key('x'), help_text({"times"})},
+        {"equals", VALID_HELP, "=", false, palette_of_key('='), help_text({"equals"})},
+        {"Return typed", VALID_HELP, "\r", true, palette_of_key('='), help_text({"equals"})},
+        {"an empty section", VALID_HELP, "7", false, palette_of_key('7'), help_text({})},
+        {"the section after an empty one", VALID_HELP, "-", false, palette_of_key('-'), help_text({"minus text"})},
+        {"a hexadecimal digit", VALID_HELP, "a", true, palette_of_key('a'), help_text({"hex a text"})},
+        {"a line that begins with _ ends the text", VALID_HELP, "/", false, palette_of_key('/'),
+         help_text({"divide one"})},
+        {"QUIT explained, not run", VALID_HELP, "q", true, palette_of_key('q'), help_text({"quit text"})},
+        {"QUIT typed as Q", VALID_HELP, "Q", true, palette_of_key('q'), help_text({"quit text"})},
+        {"a section at the end of the file", VALID_HELP, "!", false, palette_of_key('!'),
+         help_text({"last one", "last two, no newline"})},
+        {"the notation key as SCI", VALID_HELP, "\x0e", true, palette_of_key(CTRL_N), help_text({"sci text"})},
+        {"Ctrl-L, a key without a face", VALID_HELP, "\x0c", true, PAL_WHITE, help_text({"redraw text"})},
+        {"no section for the key", VALID_HELP, "S", false, palette_of_key('S'), one_message("No help for this item.")},
+        {"a header with a trailing blank", "_ciphrona.help_ \n_+   _\nplus\n", "+", false, plus,
+         one_message("Invalid help file given.")},
+        {"a header with a carriage return", "_ciphrona.help_\r\n_+   _\r\nplus\r\n", "+", false, plus,
+         one_message("Invalid help file given.")},
+        {"another header", "_xcalc.help_\n_+   _\nplus\n", "+", false, plus, one_message("Invalid help file given.")},
+        {"an empty file", "", "+", false, plus, one_message("Invalid help file given.")},
+        {"a section line with a trailing blank", "_ciphrona.help_\n_+   _ \nplus\n", "+", false, plus,
+         one_message("No help for this item.")},
+        {"a section line with a carriage return", "_ciphrona.help_\n_+   _\r\nplus\n", "+", false, plus,
+         one_message("No help for this item.")},
+        {"a section line without its blanks", "_ciphrona.help_\n_+_\nplus\n", "+", false, plus,
+         one_message("No help for this item.")},
+        {"only the header", "_ciphrona.help_\n", "+", false, plus, one_message("No help for this item.")},
+        {"a line longer than the line buffer", "_ciphrona.help_\n_+   _\n" + big_line + "\nend\n", "+", false, plus,
+         help_text({big_line.substr(0, 4095), big_line.substr(4095), "end"})},
+        {"a NUL byte ends a line's text", "_ciphrona.help_\n_+   _\nab\0cd\nend\n"s, "+", false, plus,
+         help_text({"ab", "end"})},
+        {"more lines than the panel holds", many_lines, "+", false, plus, help_text(hundred)},
+    };
+    for (const Row& row : rows) {
+        write_file(file, row.content);
+        press_keys("?");
+        ASSERT_EQ(calc.pending_key, '?') << row.what;
+        ASSERT_EQ(calc.key_mode, '=') << row.what << ": after a dismissal, ? waits for the key";
+        if (row.typed)
+            type_keys(row.keys);
+        else
+            press_keys(row.keys);
+        EXPECT_EQ(calc.key_mode, '?') << row.what;
+        EXPECT_EQ(help_display_difference(row.background, row.lines), "") << row.what;
+        press_keys("1");
+        EXPECT_EQ(calc.key_mode, '=') << row.what;
+        EXPECT_EQ(calc.pending_key, 0) << row.what;
+    }
+    // The notation key's section follows its label.
+    write_file(file, VALID_HELP);
+    press_keys("\x0e");
+    ASSERT_STREQ(BUTTONS[NOTATION_ROW].label, "FIX ");
+    press_keys("?\x0e");
+    EXPECT_EQ(help_display_difference(palette_of_key(CTRL_N), help_text({"fix text"})), "") << "FIX";
+    press_keys("1\x0e");
+}
+
+TEST(HelpDisplay, QuestionMarkStateMachine) {
+    const std::string dir = make_directory();
+    const std::string file = dir + "/help.hel";
+    write_file(file, VALID_HELP);
+    app_start({"-h", file});
+    move_pointer(150, 15);  // typed keys go to the window under the pointer
+    const std::vector<unsigned long> calculator = panel_picture();
+
+    // First "?": the help of "?" at once.
+    press_keys("?");
+    EXPECT_EQ(calc.pending_key, '?');
+    EXPECT_EQ(calc.key_mode, '?');
+    EXPECT_EQ(help_display_difference(palette_of_key('?'), help_text({"help of help"})), "");
+    // Any key dismisses it and does nothing else; the calculator is back as it was.
+    press_keys("5");
+    EXPECT_EQ(calc.key_mode, '=');
+    EXPECT_EQ(calc.pending_key, 0);
+    EXPECT_EQ(calc.help_count, 2);
+    EXPECT_STREQ(calc.display, "0.00");
+    EXPECT_TRUE(panel_picture() == calculator) << "the panel after the dismissal";
+    // From now on "?" waits for the key to explain, and the panel stays.
+    press_keys("?");
+    EXPECT_EQ(calc.pending_key, '?');
+    EXPECT_EQ(calc.key_mode, '=');
+    EXPECT_TRUE(keypad_picture() == keypad_picture_of(calculator)) << "nothing is shown before the key";
+    press_keys("+");
+    EXPECT_EQ(help_display_difference(palette_of_key('+'), help_text({"plus line one", "plus line two"})), "");
+    // A typed character that no key has leaves the text; a click anywhere dismisses it.
+    type_keys("Z");
+    EXPECT_EQ(calc.key_mode, '?');
+    EXPECT_EQ(help_display_difference(palette_of_key('+'), help_text({"plus line one", "plus line two"})), "");
+    click_at(2, 2);
+    EXPECT_EQ(calc.key_mode, '=');
+    EXPECT_EQ(calc.help_count, 3);
+    EXPECT_TRUE(panel_picture() == calculator) << "the panel after a click";
+    // "?" and then a click on a key face: that key's help. The "=" face is at key row 5, column 4.
+    press_keys("?");
+    click_at(10 + 49 * 4 + 20, 40 + 57 * 5 + 40);
+    EXPECT_EQ(help_display_difference(palette_of_key('='), help_text({"equals"})), "");
+    type_keys("=");
+    EXPECT_EQ(calc.key_mode, '=');
+    EXPECT_STREQ(calc.display, "0.00");
+}
+
+TEST(HelpDisplay, WithoutHelpFileEveryQuestionMarkSaysSo) {
+    testing::internal::CaptureStderr();
+    app_start({"-h", "/nonexistent-ciphrona/help.hel"});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ciphrona: Help file: /nonexistent-ciphrona/help.hel not found\r\n");
+    EXPECT_EQ(calc.help_count, 0);
+    const std::vector<unsigned long> calculator = panel_picture();
+    const std::vector<Line> message = {{20, "No help file found."}, {45, PROMPT}};
+    for (const char* dismiss : {"5", "+", "?"}) {
+        press_keys("?");
+        EXPECT_EQ(calc.key_mode, '?') << "dismissed with " << dismiss;
+        EXPECT_EQ(help_display_difference(PAL_WHITE, message), "") << "dismissed with " << dismiss;
+        press_keys(dismiss);
+        EXPECT_EQ(calc.key_mode, '=') << "dismissed with " << dismiss;
+        EXPECT_EQ(calc.help_count, 0) << "dismissed with " << dismiss;
+        EXPECT_TRUE(panel_picture() == calculator) << "dismissed with " << dismiss;
+    }
+}
+
+// The help file that the program ships: a section for every key face, each fitting the panel.
+TEST(ShippedHelpFile, ExplainsEveryKeyAndFitsThePanel) {
+    const std::string path = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";
+    std::ifstream in(path);
+    ASSERT_TRUE(in.good()) << path;
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line + "\n", HELP_HEADER);
+    std::vector<std::pair<std::string, std::vector<std::string>>> sections;
+    while (std::getline(in, line)) {
+        if (line[0] == '_')
+            sections.push_back({line, {}});
+        else if (!sections.empty())
+            sections.back().second.push_back(line);
+    }
+    auto section_of = [&](const std::string& label) -> const std::vector<std::string>* {
+        for (const auto& s : sections)
+            if (s.first == "_" + label + "_") return &s.second;
+        return nullptr;
+    };
+    std::vector<std::string> labels;
+    for (int row = 0; row < FACE_ROWS; row++) labels.push_back(BUTTONS[row].label);
+    labels.push_back(BUTTONS[NOTATION_ROW].label == std::string("SCI ") ? "FIX " : "SCI ");
+    labels.push_back(BUTTONS[find_button(CTRL_L)].label);  // Ctrl-L, the one keyboard-only row with a label of its own
+    for (const std::string& label : labels) {
+        const std::vector<std::string>* text = section_of(label);
+        ASSERT_NE(text, nullptr) << "no section for \"" << label << "\"";
+        EXPECT_GE(text->size(), 2u) << "\"" << label << "\"";
+        // With its prompt, a text must stay well inside the 387-pixel panel.
+        EXPECT_LE(text->size(), 20u) << "\"" << label << "\"";
+        for (const std::string& t : *text) EXPECT_LE(t.size(), 50u) << "\"" << label << "\": " << t;
+        if (!text->empty()) {
+            EXPECT_FALSE(text->back().empty()) << "\"" << label << "\" ends in a blank line";
+        }
+    }
+    EXPECT_EQ(sections.size(), labels.size()) << "sections of labels that no key has";
+}
+
+}  // namespace
