@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing ciphrona need.
 set -e
 packages="build-essential cmake libx11-dev libxtst-dev libgtest-dev libbenchmark-dev
-  xvfb xauth xfonts-base xfonts-75dpi xfonts-100dpi x11-utils openbox imagemagick"
+  xvfb xauth xfonts-base xfonts-75dpi xfonts-100dpi x11-utils openbox imagemagick
+  clang-14 libclang-rt-14-dev valgrind"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

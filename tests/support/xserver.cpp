@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,8 @@ XServer start_xserver(const char* screen) {
     pid_t pid = fork();
     if (pid < 0) fail("fork");
     if (pid == 0) {
+        // The server goes when the test process goes, even when the test crashes.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 0);
@@ -84,6 +87,7 @@ pid_t start_window_manager(const std::string& display) {
     if (!dpy) fail("cannot open " + display);
     pid_t pid = fork();
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         int devnull = open("/dev/null", O_RDWR);
         dup2(devnull, 1);
         dup2(devnull, 2);

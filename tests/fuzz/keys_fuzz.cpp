@@ -1,0 +1,63 @@
+// Fuzz target: key sequences through press_button, on the real front end and a private Xvfb.
+// The input is split at its first NUL byte: the bytes before it are a resource file read with
+// read_resource_file (so the keys can run user functions it defines); the bytes after it (or the
+// whole input, when it has no NUL) are presses: a byte below 0x80 is a key character (its row, or
+// none), a byte from 0x80 up is the row (byte - 0x80) - 20 itself, so rows below 0 and above 76
+// are pressed too. The invariants are checked after every press. A press that ends the program
+// (QUIT) ends the input there.
+#include "fuzz_support.h"
+
+#include "support/app.h"
+
+#include "config/resource_file.h"
+#include "engine/calc_state.h"
+#include "engine/key_processing.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Bring the windows back to the start-up look before the state is restored.
+void close_windows() {
+    calc.pending_key = 0;
+    calc.error = 0;
+    calc.key_mode = 0;
+    if (calc.registers_shown) press_button(find_button('M'));
+    calc.pending_key = 0;
+    calc.error = 0;
+    if (calc.key_labels_shown) press_button(find_button('K'));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    app_start({"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"});
+    save_pristine_state();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    close_windows();
+    restore_pristine_state();
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+    const uint8_t* keys = data;
+    if (nul) {
+        const std::string file = scratch_dir() + "/keys.res";
+        write_file(file, data, static_cast<size_t>(nul - data));
+        read_resource_file(file.c_str());
+        keys = nul + 1;
+    }
+    check_invariants("reading the resource file");
+    for (const uint8_t* k = keys; k < data + size; k++) {
+        int row = *k < 0x80 ? find_button(*k) : (*k - 0x80) - 20;
+        int status = run_trapping_exit([row] { press_button(row); });
+        if (status != -1) break;  // the program ended; nothing after it would run
+        check_invariants("a key press");
+    }
+    app_pump();
+    check_invariants("the events the presses caused");
+    return 0;
+}
