@@ -5,8 +5,6 @@
 #include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
 
-#include <sanitizer/common_interface_defs.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +26,9 @@ extern "C" [[noreturn]] void __wrap_exit(int status) {
 }
 
 namespace {
+
+// A copy of standard error taken before libFuzzer closes it (-close_fd_mask), for fuzz_fail.
+const int report_fd = dup(2);
 
 CalcState pristine_calc;
 std::array<ButtonDef, BUTTON_COUNT> pristine_buttons;
@@ -54,7 +55,7 @@ void fuzz_fail(const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     std::fprintf(stderr, "%s\n", message);
-    __sanitizer_report_error_summary(message);
+    if (report_fd >= 0) dprintf(report_fd, "%s\n", message);
     std::abort();
 }
 

@@ -29,7 +29,8 @@ int run_trapping_exit(Body body) {
 void check_invariants(const char* where);
 
 // Report a broken expectation and abort. The message goes to standard error and, since the
-// fuzz runs close the program's standard error (-close_fd_mask), also into the crash report.
+// fuzz runs close the program's standard error (-close_fd_mask), also to a copy of it taken
+// before the fuzzer started.
 [[noreturn]] void fuzz_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // A text field of `size` bytes holds its terminator inside the field.

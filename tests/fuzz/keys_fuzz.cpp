@@ -4,7 +4,8 @@
 // whole input, when it has no NUL) are presses: a byte below 0x80 is a key character (its row, or
 // none), a byte from 0x80 up is the row (byte - 0x80) - 20 itself, so rows below 0 and above 76
 // are pressed too. The invariants are checked after every press. A press that ends the program
-// (QUIT) ends the input there.
+// (QUIT) ends the input there; QUIT destroys the windows before it exits, so they are made again
+// for the next input.
 #include "fuzz_support.h"
 
 #include "support/app.h"
@@ -12,6 +13,7 @@
 #include "config/resource_file.h"
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
+#include "frontend/display_setup.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +31,22 @@ void close_windows() {
     calc.pending_key = 0;
     calc.error = 0;
     if (calc.key_labels_shown) press_button(find_button('K'));
+}
+
+// After a QUIT that the exit trap caught: the windows are gone; make them again as start-up does.
+void remake_windows() {
+    static char name[] = "ciphrona";
+    static char* argv[] = {name, nullptr};
+    Display* dpy = frontend.connection;
+    XFreeGC(dpy, frontend.gc);
+    XFreePixmap(dpy, frontend.icon_pixmap);
+    XFreeCursor(dpy, frontend.arrow_cursor);
+    XFreeCursor(dpy, frontend.help_cursor);
+    create_windows(1, argv);
+    start_input();
+    calc.registers_shown = 0;
+    calc.key_labels_shown = 0;
+    app_pump();
 }
 
 }  // namespace
@@ -54,7 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const uint8_t* k = keys; k < data + size; k++) {
         int row = *k < 0x80 ? find_button(*k) : (*k - 0x80) - 20;
         int status = run_trapping_exit([row] { press_button(row); });
-        if (status != -1) break;  // the program ended; nothing after it would run
+        if (status != -1) {  // the program ended; nothing after it would run
+            if (status != 0) fuzz_fail("QUIT exited with status %d", status);
+            remake_windows();
+            break;
+        }
         check_invariants("a key press");
     }
     app_pump();
