@@ -1,11 +1,15 @@
 // The command line: usage and argument messages through the real binary, option values in-process.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
+#include "support/window_props.h"
 #include "support/xserver.h"
 
 #include "config/options.h"
 #include "engine/calc_state.h"
 
+#include <X11/Xlib.h>
+
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,78 @@ TEST(CommandLine, EndsWithUsageOrArgumentMessage) {
         EXPECT_EQ(r.status, row.status) << "args: " << joined(row.args);
         EXPECT_EQ(r.err, row.err) << "args: " << joined(row.args);
     }
+}
+
+// Command lines that let the program go on: every message comes before the display is opened, and
+// with no display to open the program then stops there (status 1).
+struct StartRow {
+    std::vector<std::string> args;
+    std::string err;      // what comes before the display's message, each line after the program name
+    std::string display;  // the display named in that message
+};
+
+TEST(CommandLine, GoesOnToTheDisplay) {
+    const std::string p = PROGRAM;
+    const std::string help = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";
+    const std::string name255 = "/" + std::string(254, 'h');
+    const std::vector<StartRow> rows = {
+        {{}, "", ""},
+        {{"-a", "12"}, ": accuracy should be in the range 0-9\n", ""},
+        {{"-a", "x"}, "", ""},
+        {{"-a", "5"}, "", ""},
+        {{"-v"}, " version 2.4.12\n", ""},
+        {{"-Wz"}, ": -Wz unknown argument\n", ""},
+        {{"-W"}, ": -W unknown argument\n", ""},
+        {{"-Wz", "-a", "10", "-v"}, ": -Wz unknown argument\n@: accuracy should be in the range 0-9\n@ version 2.4.12\n", ""},
+        {{"-Wb", "-1", "-2", "-3", "-a", "5"}, "", ""},
+        {{"-Ww", "-q"}, "", ""},
+        {{"-Ws", "-q", "-z"}, "", ""},
+        {{"-Wb", "-q", "-z", "-x"}, "", ""},
+        {{"-Wb", "-1"}, "", ""},
+        {{"-d", "a", "-d", "b"}, "", "b"},
+        {{"-display", "c"}, "", "c"},
+        {{"stray", "words", "-a", "3", "more"}, "", ""},
+        {{"-i", "-Wi", "-WH", "-Wg", "-Wn", "-WP", "10", "20", "-Wp", "1", "2", "-g", "100x100+5+5"}, "", ""},
+        {{"-h", name255}, ": Help file: " + name255 + " not found\r\n", ""},
+        {{"-h", "/nonexistent.hel", "-h", help}, "", ""},
+    };
+    for (const StartRow& row : rows) {
+        std::vector<std::string> args = {"-h", help};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        RunResult r = run_program(PROGRAM, args, {"DISPLAY"});
+        std::string expected;
+        if (!row.err.empty()) {
+            expected = p;
+            for (char c : row.err) expected += c == '@' ? p : std::string(1, c);
+        }
+        expected += p + ": Couldn't open display " + row.display + "\n";
+        EXPECT_EQ(r.status, 1) << "args: " << joined(row.args);
+        EXPECT_EQ(r.err, expected) << "args: " << joined(row.args);
+    }
+}
+
+// The same messages on a real display, where the calculator then comes up and runs until it is stopped.
+TEST(CommandLine, StartsAfterItsMessages) {
+    XServer server = start_xserver();
+    const std::string help = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";
+    ChildProcess child =
+        spawn_program(PROGRAM, {"-a", "12", "-v", "-Wz", "-h", help, "-Wb", "-1", "-2", "-3"}, {"DISPLAY=" + server.display});
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(dpy, nullptr);
+    bool viewable = wait_until([&] {
+        Window w = find_window_named(dpy, "ciphrona");
+        XWindowAttributes attributes;
+        return w != None && XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
+    });
+    EXPECT_TRUE(viewable) << "the panel did not come up";
+    kill(child.pid, SIGTERM);
+    RunResult r = wait_program(child);
+    XCloseDisplay(dpy);
+    stop_xserver(server);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << "the program ended before it was stopped";
+    const std::string p = PROGRAM;
+    EXPECT_EQ(r.err, p + ": accuracy should be in the range 0-9\n" + p + " version 2.4.12\n" + p +
+                         ": -Wz unknown argument\n");
 }
 
 // Command lines that let the program go on: what parse_options leaves behind.
