@@ -1,0 +1,316 @@
+// Mouse and keyboard through real XTEST input: hit tests, held presses, aliases, the error lock, the two-key
+// machine and the digit choice.
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
+#include "support/app.h"
+#include "support/window_props.h"
+
+#include "engine/calc_state.h"
+#include "engine/key_processing.h"
+#include "frontend/display_setup.h"
+#include "frontend/event_loop.h"
+#include "frontend/panel_drawing.h"
+
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <string>
+
+namespace {
+
+Rgb panel_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
+
+std::string op_text() { return ITEM_SLOTS[ITEM_OP].text; }
+
+void start() {
+    app_start();
+    move_pointer(150, 15);  // keys go to the window under the pointer
+}
+
+}  // namespace
+
+TEST(MouseInput, HitTestOfKeyFacesGapsAndBorders) {
+    start();
+    struct Row {
+        int x, y;
+        int pending;  // the two-key operation the click started, 0 for none
+        const char* op;
+    };
+    // Key (0, 0) is EXCH (upper face) and CON (lower face); key (1, 0) is &32 and STO.
+    // Its outline runs from (10, 40) to (54, 92); offsets 1-25 from the top are the upper face.
+    const Row rows[] = {
+        {30, 50, CTRL_E, "EXCH"}, {30, 41, CTRL_E, "EXCH"}, {30, 65, CTRL_E, "EXCH"}, {30, 66, '#', "CON "},
+        {30, 91, '#', "CON "},    {11, 80, '#', "CON "},    {53, 50, CTRL_E, "EXCH"}, {30, 40, 0, "mark"},
+        {30, 92, 0, "mark"},      {10, 50, 0, "mark"},      {54, 50, 0, "mark"},      {56, 50, 0, "mark"},
+        {30, 95, 0, "mark"},      {150, 15, 0, "mark"},     {30, 130, 's', "STO "},   {305, 380, 0, "mark"},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        show_item(ITEM_OP, "mark");
+        move_pointer(row.x, row.y);
+        button_event(1, true);
+        EXPECT_EQ(input.held_button != 0, row.pending != 0) << "at " << row.x << "," << row.y;
+        button_event(1, false);
+        EXPECT_EQ(calc.pending_key, row.pending) << "at " << row.x << "," << row.y;
+        EXPECT_EQ(op_text(), row.op) << "at " << row.x << "," << row.y;
+        EXPECT_EQ(input.held_button, 0) << "at " << row.x << "," << row.y;
+        if (row.pending == 0) {
+            EXPECT_EQ(key_position_row(), -1) << "at " << row.x << "," << row.y;
+        }
+    }
+    reset_calculator();
+}
+
+TEST(MouseInput, DragOutOfTheWindowCancelsThePress) {
+    start();
+    struct Row {
+        const char* name;
+        int x, y;         // where the press starts
+        int box_x, box_y;  // a corner of the pressed-look box
+        int slot;          // the face's own colour
+    };
+    const Row rows[] = {
+        {"EXCH upper", 30, 50, 17, 46, 6},
+        {"CON lower", 30, 80, 17, 68, 5},
+        {"+ lower", 5 * 49 + 30, 5 * 57 + 80, 5 * 49 + 17, 5 * 57 + 68, 12},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        show_item(ITEM_OP, "mark");
+        move_pointer(row.x, row.y);
+        button_event(1, true);
+        EXPECT_NE(panel_rgb(row.box_x, row.box_y), palette_rgb(row.slot)) << row.name;
+        // Out of the panel, to the right of the screen's middle.
+        XTestFakeMotionEvent(test_display(), DefaultScreen(test_display()), 700, 500, CurrentTime);
+        app_pump();
+        EXPECT_EQ(input.held_button, 0) << row.name;
+        EXPECT_EQ(panel_rgb(row.box_x, row.box_y), palette_rgb(row.slot)) << row.name;
+        button_event(1, false);
+        EXPECT_EQ(calc.pending_key, 0) << row.name;
+        EXPECT_EQ(op_text(), "mark") << row.name;
+    }
+    // The upper face's repaint covers the lower one, which is painted again after it.
+    EXPECT_EQ(panel_rgb(46, 68), palette_rgb(5));
+}
+
+TEST(MouseInput, ASecondButtonWhileOneIsHeldIsIgnored) {
+    start();
+    struct Row {
+        int first, second;
+    };
+    const Row rows[] = {{1, 2}, {1, 3}, {2, 1}, {3, 1}, {2, 3}};
+    for (const Row& row : rows) {
+        reset_calculator();
+        show_item(ITEM_OP, "mark");
+        move_pointer(30, 50);  // EXCH
+        button_event(row.first, true);
+        int held = input.held_button;
+        EXPECT_EQ(held, EV_LEFT_DOWN + 2 * (row.first - 1)) << row.first << " then " << row.second;
+        move_pointer(30, 80);  // over CON: the second button must not press it
+        button_event(row.second, true);
+        button_event(row.second, false);
+        EXPECT_EQ(input.held_button, held) << row.first << " then " << row.second;
+        EXPECT_EQ(calc.pending_key, 0) << row.first << " then " << row.second;
+        EXPECT_EQ(op_text(), "mark") << row.first << " then " << row.second;
+        button_event(row.first, false);
+        // The ignored press left the key position on EXCH, which the release presses.
+        EXPECT_EQ(calc.pending_key, CTRL_E) << row.first << " then " << row.second;
+        EXPECT_EQ(input.held_button, 0) << row.first << " then " << row.second;
+    }
+    reset_calculator();
+}
+
+TEST(MouseInput, ButtonsBeyondTheThirdPressNothing) {
+    start();
+    reset_calculator();
+    show_item(ITEM_OP, "mark");
+    move_pointer(30, 50);
+    for (int button : {4, 5}) {
+        button_event(button, true);
+        EXPECT_EQ(input.held_button, 0) << "button " << button;
+        button_event(button, false);
+        EXPECT_EQ(calc.pending_key, 0) << "button " << button;
+    }
+    EXPECT_EQ(op_text(), "mark");
+}
+
+TEST(KeyboardInput, AliasesAndTheKeyPosition) {
+    start();
+    struct Row {
+        std::string keys;
+        const char* op;  // ITEM_OP afterwards
+        int key_row, key_column, key_face;
+    };
+    const Row rows[] = {
+        {"X", "X   ", 6, 0, 0},   {"*", "X   ", 6, 0, 1}, {"x", "X   ", 2, 5, 1}, {"\r", "", 6, 1, 0},
+        {"=", "", 5, 4, 1},       {"+", "+   ", 5, 5, 1}, {"%", "%   ", 1, 4, 0}, {std::string(1, CTRL_L), "mark", 6, 2, 0},
+        {"7", "mark", 2, 2, 1},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        show_item(ITEM_OP, "mark");
+        type_keys(row.keys);
+        EXPECT_EQ(op_text(), row.op) << "keys: " << int(row.keys[0]);
+        EXPECT_EQ(input.key_row, row.key_row) << "keys: " << int(row.keys[0]);
+        EXPECT_EQ(input.key_column, row.key_column) << "keys: " << int(row.keys[0]);
+        EXPECT_EQ(input.key_face, row.key_face) << "keys: " << int(row.keys[0]);
+    }
+    // After a keyboard-only row the key position lies off the keypad: leaving the panel repaints no key.
+    type_keys("X");
+    XImage* before = grab_panel();
+    dispatch_event(EV_POINTER_LEFT);
+    app_pump();
+    XImage* after = grab_panel();
+    EXPECT_EQ(std::string(before->data, static_cast<size_t>(before->bytes_per_line * before->height)),
+              std::string(after->data, static_cast<size_t>(after->bytes_per_line * after->height)));
+    XDestroyImage(before);
+    XDestroyImage(after);
+    reset_calculator();
+}
+
+TEST(KeyboardInput, ModifiersAndFunctionKeysPressNothing) {
+    start();
+    reset_calculator();
+    show_item(ITEM_OP, "mark");
+    input.typed_char = '$';
+    Display* dpy = test_display();
+    for (KeySym sym : {XK_Shift_L, XK_Shift_R, XK_Control_L, XK_F1, XK_F5, XK_Alt_L}) {
+        KeyCode code = XKeysymToKeycode(dpy, sym);
+        if (code == 0) continue;
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        app_pump();
+        EXPECT_EQ(input.typed_char, '$') << "keysym " << sym;
+    }
+    EXPECT_EQ(op_text(), "mark");
+    EXPECT_EQ(calc.pending_key, 0);
+}
+
+TEST(KeyboardInput, ErrorLockRefusesAllButItsKeys) {
+    start();
+    struct Row {
+        std::string key;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"5", false}, {"+", false}, {"=", false}, {"x", false}, {"B", false}, {"s", false},
+        {"M", true},  {"K", true},  {std::string(1, KEY_DEL), true}, {"o", true}, {std::string(1, CTRL_L), true},
+        {"?", true},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        calc.registers_shown = 0;
+        show_item(ITEM_OP, "CLR");
+        calc.error = 1;
+        type_keys(row.key);
+        EXPECT_EQ(calc.error == 0, row.accepted) << "key: " << int(row.key[0]);
+        if (!row.accepted) {
+            EXPECT_EQ(op_text(), "CLR") << "key: " << int(row.key[0]);
+            EXPECT_EQ(calc.pending_key, 0) << "key: " << int(row.key[0]);
+        }
+        if (row.key == "M") {
+            EXPECT_EQ(calc.registers_shown, 1);
+            press_keys("M");
+        }
+        if (row.key == "K") press_keys("K");
+        if (row.key == "?") press_keys("?");  // dismiss the help again
+    }
+    reset_calculator();
+}
+
+TEST(KeyboardInput, TwoKeyOperationsWaitThenClose) {
+    start();
+    struct Row {
+        std::string first;
+        const char* label;
+    };
+    const Row rows[] = {
+        {std::string(1, CTRL_E), "EXCH"}, {"#", "CON "}, {std::string(1, CTRL_F), "FUN "}, {"s", "STO "},
+        {"r", "RCL "},                    {"<", "<   "}, {">", ">   "},                    {"A", "ACC "},
+    };
+    int hex_a = find_button('a');
+    for (const Row& row : rows) {
+        reset_calculator();
+        // In HEX the keypad shows decimal digits while the second key is awaited.
+        calc.base = BASE_HEX;
+        shade_keys_for_base(BASE_HEX);
+        type_keys(row.first);
+        EXPECT_EQ(calc.pending_key, static_cast<unsigned char>(row.first[0])) << row.label;
+        EXPECT_EQ(calc.key_mode, '=') << row.label;
+        EXPECT_EQ(op_text(), row.label) << row.label;
+        EXPECT_EQ(BUTTONS[hex_a].palette, PAL_GREY) << row.label;
+        EXPECT_EQ(panel_rgb(2 * 49 + 46, 1 * 57 + 68), palette_rgb(PAL_GREY)) << row.label;
+        type_keys("3");
+        EXPECT_EQ(calc.pending_key, 0) << row.label;
+        EXPECT_EQ(op_text(), calc.error ? "CLR" : "") << row.label;
+        EXPECT_EQ(BUTTONS[hex_a].palette, PAL_HEX_DIGIT) << row.label;
+        EXPECT_EQ(panel_rgb(2 * 49 + 46, 1 * 57 + 68), palette_rgb(PAL_HEX_DIGIT)) << row.label;
+        calc.base = BASE_DEC;
+        shade_keys_for_base(BASE_DEC);
+    }
+    // A store-arithmetic prefix keeps STO waiting.
+    reset_calculator();
+    type_keys("s+");
+    EXPECT_EQ(calc.pending_key, 's');
+    EXPECT_EQ(calc.key_mode, '+');
+    EXPECT_EQ(op_text(), "STO ");
+    type_keys("3");
+    EXPECT_EQ(calc.pending_key, 0);
+    EXPECT_EQ(op_text(), "");
+    // STO then q: nothing stored, no quitting, the operation ends.
+    type_keys("sq");
+    EXPECT_EQ(calc.pending_key, 0);
+    reset_calculator();
+}
+
+TEST(DigitChoice, AChosenDigitCompletesTheOperationAtOnce) {
+    start();
+    struct Row {
+        int position;  // in MENU_KEYS
+        int choice;    // 1-10 stand for 0-9
+        double value;
+        int register_index;  // where the value lands for STO, -1 when not checked
+    };
+    const Row rows[] = {{7, 4, 5.5, 3}, {7, 1, -2, 0}, {7, 10, 8, 9}, {0, 2, 1, -1}};
+    for (const Row& row : rows) {
+        reset_calculator();
+        calc.value = row.value;
+        // The right button is held on the key the way offer_digit_choice finds it.
+        int key_row = find_button(MENU_KEYS[row.position]);
+        input.key_row = key_row / 12;
+        input.key_column = (key_row % 12) / 2;
+        input.key_face = key_row % 2;
+        input.held_button = EV_RIGHT_DOWN;
+        apply_digit_choice(row.position, row.choice);
+        app_pump();
+        EXPECT_EQ(calc.pending_key, 0) << "position " << row.position << " choice " << row.choice;
+        EXPECT_EQ(input.held_button, 0) << "position " << row.position << " choice " << row.choice;
+        if (row.register_index >= 0) {
+            EXPECT_EQ(calc.registers[row.register_index], row.value)
+                << "position " << row.position << " choice " << row.choice;
+        }
+    }
+    // Choices out of range do nothing.
+    reset_calculator();
+    calc.registers[3] = 0;
+    calc.value = 7;
+    apply_digit_choice(7, 0);
+    apply_digit_choice(7, 11);
+    apply_digit_choice(8, 4);
+    EXPECT_EQ(calc.registers[3], 0);
+    EXPECT_EQ(calc.pending_key, 0);
+    reset_calculator();
+}
+
+TEST(DigitChoice, WithoutAChoiceTheRightButtonPressesTheKey) {
+    start();
+    reset_calculator();
+    // STO is the lower face of key (1, 0).
+    move_pointer(30, 57 + 80);
+    button_event(3, true);
+    EXPECT_EQ(input.held_button, EV_RIGHT_DOWN);
+    button_event(3, false);
+    EXPECT_EQ(calc.pending_key, 's');
+    EXPECT_EQ(op_text(), "STO ");
+    reset_calculator();
+}
