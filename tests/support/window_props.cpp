@@ -37,11 +37,18 @@ Window search(Display* dpy, Window window, const std::string& name) {
     return found;
 }
 
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 Window find_window_named(Display* dpy, const std::string& name) {
+    // Windows of other clients (a window manager's among them) may go away while the tree is walked.
     XSync(dpy, False);
-    return search(dpy, DefaultRootWindow(dpy), name);
+    XErrorHandler previous = XSetErrorHandler(ignore_error);
+    Window found = search(dpy, DefaultRootWindow(dpy), name);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    return found;
 }
 
 Window wait_for_window_named(Display* dpy, const std::string& name, int timeout_ms) {

@@ -102,6 +102,29 @@ pid_t start_window_manager(const std::string& display) {
         usleep(10000);
     }
     if (XGetSelectionOwner(dpy, wm_selection) == None) fail("window manager did not start");
+    // Owning the selection comes before the manager is ready to take windows: wait until it manages a
+    // probe window (gives it WM_STATE), making a fresh probe now and then in case one was missed.
+    Atom wm_state = XInternAtom(dpy, "WM_STATE", False);
+    bool managed = false;
+    for (int attempt = 0; attempt < 60 && !managed; attempt++) {
+        Window probe = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(dpy, probe);
+        XSync(dpy, False);
+        for (int i = 0; i < 50 && !managed; i++) {
+            Atom type = None;
+            int format;
+            unsigned long count, after;
+            unsigned char* data = nullptr;
+            XGetWindowProperty(dpy, probe, wm_state, 0, 2, False, AnyPropertyType, &type, &format, &count, &after,
+                               &data);
+            if (data) XFree(data);
+            managed = type != None;
+            if (!managed) usleep(10000);
+        }
+        XDestroyWindow(dpy, probe);
+        XSync(dpy, False);
+    }
+    if (!managed) fail("window manager does not manage windows");
     XCloseDisplay(dpy);
     return pid;
 }
