@@ -17,6 +17,9 @@
 
 namespace {
 
+// The shipped help file, so that the program has nothing to say about a missing one.
+const std::string HELP_FILE = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";
+
 // A test's own connection to a private server, closed at the end of the test.
 struct Session {
     XServer server;
@@ -36,7 +39,9 @@ struct Session {
 
 // Start the real program on the session's server and wait until its panel is on the screen.
 Window start_panel(Session& session, ChildProcess& child, const std::vector<std::string>& args = {}) {
-    child = spawn_program(CIPHRONA_BINARY, args, {"DISPLAY=" + session.server.display});
+    std::vector<std::string> words = {"-h", HELP_FILE};
+    words.insert(words.end(), args.begin(), args.end());
+    child = spawn_program(CIPHRONA_BINARY, words, {"DISPLAY=" + session.server.display});
     Window panel = wait_for_window_named(session.dpy, "ciphrona");
     if (panel == None) return None;
     wait_until([&] {
@@ -95,10 +100,10 @@ TEST(ProgramProcess, CouldNotOpenDisplayNamesTheDisplayTried) {
         std::string named;
     };
     const Row rows[] = {
-        {{"-d", ":999"}, {"DISPLAY=:998"}, ":999"},
-        {{}, {"DISPLAY=:998"}, ":998"},
-        {{"-d", ":997"}, {"DISPLAY"}, ":997"},
-        {{}, {"DISPLAY"}, ""},
+        {{"-h", HELP_FILE, "-d", ":999"}, {"DISPLAY=:998"}, ":999"},
+        {{"-h", HELP_FILE}, {"DISPLAY=:998"}, ":998"},
+        {{"-d", ":997", "-h", HELP_FILE}, {"DISPLAY"}, ":997"},
+        {{"-h", HELP_FILE}, {"DISPLAY"}, ""},
     };
     for (const Row& row : rows) {
         RunResult result = run_program(CIPHRONA_BINARY, row.args, row.env);
