@@ -1,0 +1,68 @@
+# What `cmake --install` puts under the prefix, and the Debian package that CPack builds from it.
+#
+#   bin/ciphrona                                   the program
+#   share/ciphrona/ciphrona.hel                    the key help (the program's built-in default)
+#   share/man/man1/ciphrona.1                      the manual page
+#   share/applications/ciphrona.desktop            the desktop menu entry
+#   share/icons/hicolor/NxN/apps/ciphrona.png      the program's icon, one per theme size
+#   share/pixmaps/ciphrona.xpm                     the same icon as the window manager shows it
+#   share/doc/ciphrona/                            README.md and an example xciphron.res
+
+install(TARGETS ciphrona RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The program opens CIPHRONA_DEFAULT_HELP_FILE when -h is not given; the help file goes exactly there.
+# The destination is given relative to the prefix whenever it lies under it, so that staged installs
+# (DESTDIR, CPack) relocate it with everything else.
+get_filename_component(CIPHRONA_HELP_INSTALL_DIR "${CIPHRONA_DEFAULT_HELP_FILE}" DIRECTORY)
+get_filename_component(CIPHRONA_HELP_INSTALL_NAME "${CIPHRONA_DEFAULT_HELP_FILE}" NAME)
+file(RELATIVE_PATH CIPHRONA_HELP_RELATIVE_DIR "${CMAKE_INSTALL_PREFIX}" "${CIPHRONA_HELP_INSTALL_DIR}")
+if(NOT CIPHRONA_HELP_RELATIVE_DIR MATCHES "^\\.\\.")
+  set(CIPHRONA_HELP_INSTALL_DIR "${CIPHRONA_HELP_RELATIVE_DIR}")
+endif()
+install(FILES data/ciphrona.hel DESTINATION "${CIPHRONA_HELP_INSTALL_DIR}"
+        RENAME "${CIPHRONA_HELP_INSTALL_NAME}")
+
+# The manual page names the installed help file and documentation directory of this build.
+file(READ ${PROJECT_SOURCE_DIR}/data/ciphrona.1 CIPHRONA_MAN_PAGE)
+string(REPLACE "/usr/share/ciphrona/ciphrona.hel" "${CIPHRONA_DEFAULT_HELP_FILE}"
+       CIPHRONA_MAN_PAGE "${CIPHRONA_MAN_PAGE}")
+string(REPLACE "/usr/share/doc/ciphrona" "${CMAKE_INSTALL_FULL_DOCDIR}"
+       CIPHRONA_MAN_PAGE "${CIPHRONA_MAN_PAGE}")
+file(WRITE ${PROJECT_BINARY_DIR}/ciphrona.1.tmp "${CIPHRONA_MAN_PAGE}")
+configure_file(${PROJECT_BINARY_DIR}/ciphrona.1.tmp ${PROJECT_BINARY_DIR}/ciphrona.1 COPYONLY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/ciphrona.1)
+install(FILES ${PROJECT_BINARY_DIR}/ciphrona.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES data/ciphrona.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES README.md data/xciphron.res DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The Debian package: `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr
+# (scripts/package.sh does both). The package installs under the same prefix the program was built
+# for, so the program finds its help file.
+set(CPACK_PACKAGE_NAME ciphrona)
+set(CPACK_PACKAGE_VENDOR "The ciphrona developers")
+set(CPACK_PACKAGE_CONTACT "ciphrona developers <ciphrona@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "scientific and programmer's desk calculator for X11")
+set(CPACK_PACKAGE_DESCRIPTION "ciphrona is a desk calculator for the X Window System with one fixed panel:
+a number display and a keypad of 36 two-faced keys, worked with the mouse or
+the keyboard. It does arithmetic, powers, logarithms, trigonometry in degrees,
+grads or radians, binary, octal and hexadecimal entry and display, 32-bit
+logic, memory registers, constants and user functions, with help for every
+key.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(CIPHRONA_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(CIPHRONA_DPKG_SHLIBDEPS)
+  # The libraries the binary links (libc6, libstdc++6, libgcc-s1, libx11-6), with their versions.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libx11-6")
+endif()
+# The fonts the panel asks the X server for, when the server runs on the same machine.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base, xfonts-75dpi | xfonts-100dpi")
+set(CPACK_GENERATOR DEB)
+include(CPack)
