@@ -10,6 +10,29 @@
 
 install(TARGETS ciphrona RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The icons are drawn from the program's own icon data (ICON_PIXELS in PALETTE_RGB colours) by a small
+# tool built here, so they always match what the window manager shows.
+find_package(ZLIB REQUIRED)
+add_executable(ciphrona_make_icons tools/make_icons.cpp)
+target_link_libraries(ciphrona_make_icons PRIVATE ciphrona_core ZLIB::ZLIB)
+set(CIPHRONA_ICON_SIZES 16 22 24 32 48 64 128 256)
+set(CIPHRONA_ICON_DIR ${PROJECT_BINARY_DIR}/icons)
+set(CIPHRONA_ICON_FILES ${CIPHRONA_ICON_DIR}/ciphrona.xpm)
+foreach(size ${CIPHRONA_ICON_SIZES})
+  list(APPEND CIPHRONA_ICON_FILES ${CIPHRONA_ICON_DIR}/ciphrona-${size}.png)
+endforeach()
+add_custom_command(OUTPUT ${CIPHRONA_ICON_FILES}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CIPHRONA_ICON_DIR}
+                   COMMAND ciphrona_make_icons ${CIPHRONA_ICON_DIR} ${CIPHRONA_ICON_SIZES}
+                   DEPENDS ciphrona_make_icons
+                   COMMENT "Drawing the icons" VERBATIM)
+add_custom_target(ciphrona_icons ALL DEPENDS ${CIPHRONA_ICON_FILES})
+foreach(size ${CIPHRONA_ICON_SIZES})
+  install(FILES ${CIPHRONA_ICON_DIR}/ciphrona-${size}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ciphrona.png)
+endforeach()
+install(FILES ${CIPHRONA_ICON_DIR}/ciphrona.xpm DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps)
+
 # The program opens CIPHRONA_DEFAULT_HELP_FILE when -h is not given; the help file goes exactly there.
 # The destination is given relative to the prefix whenever it lies under it, so that staged installs
 # (DESTDIR, CPack) relocate it with everything else.
@@ -24,9 +47,12 @@ install(FILES data/ciphrona.hel DESTINATION "${CIPHRONA_HELP_INSTALL_DIR}"
 
 # The manual page names the installed help file and documentation directory of this build.
 file(READ ${PROJECT_SOURCE_DIR}/data/ciphrona.1 CIPHRONA_MAN_PAGE)
-string(REPLACE "/usr/share/ciphrona/ciphrona.hel" "${CIPHRONA_DEFAULT_HELP_FILE}"
+# A long path may break after any slash (\\: marks the places for troff).
+string(REPLACE "/" "/\\:" CIPHRONA_MAN_HELP_FILE "${CIPHRONA_DEFAULT_HELP_FILE}")
+string(REPLACE "/" "/\\:" CIPHRONA_MAN_DOC_DIR "${CMAKE_INSTALL_FULL_DOCDIR}")
+string(REPLACE "/usr/share/ciphrona/ciphrona.hel" "${CIPHRONA_MAN_HELP_FILE}"
        CIPHRONA_MAN_PAGE "${CIPHRONA_MAN_PAGE}")
-string(REPLACE "/usr/share/doc/ciphrona" "${CMAKE_INSTALL_FULL_DOCDIR}"
+string(REPLACE "/usr/share/doc/ciphrona" "${CIPHRONA_MAN_DOC_DIR}"
        CIPHRONA_MAN_PAGE "${CIPHRONA_MAN_PAGE}")
 file(WRITE ${PROJECT_BINARY_DIR}/ciphrona.1.tmp "${CIPHRONA_MAN_PAGE}")
 configure_file(${PROJECT_BINARY_DIR}/ciphrona.1.tmp ${PROJECT_BINARY_DIR}/ciphrona.1 COPYONLY)

@@ -1,0 +1,34 @@
+// The real program binary run as a separate process on a private X server, worked through XTEST and
+// read back from the server's pixels; for tests of what is installed, not of the code in this process.
+#pragma once
+
+#include "xserver.h"
+
+#include <X11/Xlib.h>
+
+#include <string>
+#include <vector>
+
+struct ExternalApp {
+    XServer server;              // the private X server the program runs on
+    Display* display = nullptr;  // the test's own connection to it
+    pid_t pid = -1;              // the program
+    std::string err_path;        // the file that collects its standard error
+    Window panel = 0;            // its panel window, once found
+};
+
+// Start a private X server, then `path` with `args` and the environment additions `env` ("NAME=value",
+// or "NAME" to remove it), DISPLAY set to the server. Waits (bounded) until the panel window named
+// "ciphrona" is mapped and has been painted, then puts the pointer and the keyboard focus on it.
+ExternalApp external_start(const std::string& path, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env = {});
+// Type characters as real key presses through XTEST (control characters with Control), then XSync.
+void external_type(ExternalApp& app, const std::string& keys);
+// The panel's pixels as the server holds them, as 0xRRGGBB on the 24-bit test screen.
+std::vector<unsigned long> external_grab(ExternalApp& app, int width, int height);
+// Wait (bounded) for the program to exit; its exit status, or -1 when it did not end in time.
+int external_wait(ExternalApp& app, int timeout_seconds);
+// Everything the program wrote to standard error so far.
+std::string external_stderr(const ExternalApp& app);
+// Stop the program (if still running) and the server.
+void external_stop(ExternalApp& app);
