@@ -108,7 +108,8 @@ TEST(InstalledProgram, FindsItsHelpFileAndShowsHelpForKeys) {
 
     // Dismiss the last text, then quit: a clean exit with nothing on standard error.
     external_type(app, "1q");
-    EXPECT_EQ(external_wait(app, 10), 0);
-    EXPECT_EQ(external_stderr(app), "");
+    RunResult run = external_finish(app);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "") << "the program found no help file, or complained";
     external_stop(app);
 }

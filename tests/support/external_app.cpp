@@ -7,15 +7,9 @@
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
 #include <set>
-#include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -73,34 +67,9 @@ ExternalApp external_start(const std::string& path, const std::vector<std::strin
     app.server = start_xserver("800x600x24");
     app.display = XOpenDisplay(app.server.display.c_str());
     if (!app.display) fail("cannot open the test connection to " + app.server.display);
-    char err_template[] = "/tmp/ciphrona-stderr-XXXXXX";
-    int err_fd = mkstemp(err_template);
-    if (err_fd < 0) fail("mkstemp");
-    app.err_path = err_template;
-    pid_t pid = fork();
-    if (pid < 0) fail("fork");
-    if (pid == 0) {
-        dup2(err_fd, 2);
-        int devnull = open("/dev/null", O_RDWR);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        setenv("DISPLAY", app.server.display.c_str(), 1);
-        for (const std::string& e : env) {
-            std::string::size_type eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(path.c_str(), argv.data());
-        _exit(127);
-    }
-    close(err_fd);
-    app.pid = pid;
+    std::vector<std::string> environment = env;
+    environment.push_back("DISPLAY=" + app.server.display);
+    app.program = spawn_program(path, args, environment);
 
     // The panel appears, mapped, and is painted (the keypad has many colours; a bare window has one).
     auto deadline = Clock::now() + std::chrono::seconds(20);
@@ -111,13 +80,10 @@ ExternalApp external_start(const std::string& path, const std::vector<std::strin
             std::set<unsigned long> colours(pixels.begin(), pixels.end());
             if (colours.size() > 4) break;
         }
-        if (waitpid(app.pid, nullptr, WNOHANG) == app.pid) {
-            app.pid = -1;
-            fail("the program exited before its panel appeared: " + external_stderr(app));
-        }
         usleep(10000);
     }
-    if (!app.panel || !viewable(app.display, app.panel)) fail("the panel window did not appear");
+    if (!app.panel || !viewable(app.display, app.panel))
+        fail("the panel window did not appear; the program wrote: " + external_finish(app, 0).err);
 
     // Pointer and keyboard focus on the panel, as when a user works it.
     int x = 0, y = 0;
@@ -161,33 +127,14 @@ std::vector<unsigned long> external_grab(ExternalApp& app, int width, int height
     return pixels;
 }
 
-int external_wait(ExternalApp& app, int timeout_seconds) {
-    if (app.pid <= 0) return -1;
-    auto deadline = Clock::now() + std::chrono::seconds(timeout_seconds);
-    while (Clock::now() < deadline) {
-        int status = 0;
-        if (waitpid(app.pid, &status, WNOHANG) == app.pid) {
-            app.pid = -1;
-            if (WIFEXITED(status)) return WEXITSTATUS(status);
-            return 128 + WTERMSIG(status);
-        }
-        usleep(10000);
-    }
-    return -1;
-}
-
-std::string external_stderr(const ExternalApp& app) {
-    std::ifstream in(app.err_path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+RunResult external_finish(ExternalApp& app, int timeout_seconds) {
+    app.finished = true;
+    return wait_program(app.program, timeout_seconds);
 }
 
 void external_stop(ExternalApp& app) {
-    if (app.pid > 0) stop_process(app.pid);
-    app.pid = -1;
+    if (!app.finished) external_finish(app, 0);
     if (app.display) XCloseDisplay(app.display);
     app.display = nullptr;
     stop_xserver(app.server);
-    if (!app.err_path.empty()) unlink(app.err_path.c_str());
 }

@@ -12,8 +12,8 @@
 struct ExternalApp {
     XServer server;              // the private X server the program runs on
     Display* display = nullptr;  // the test's own connection to it
-    pid_t pid = -1;              // the program
-    std::string err_path;        // the file that collects its standard error
+    ChildProcess program;        // the program, with its standard error
+    bool finished = false;       // external_finish has collected it
     Window panel = 0;            // its panel window, once found
 };
 
@@ -26,9 +26,8 @@ ExternalApp external_start(const std::string& path, const std::vector<std::strin
 void external_type(ExternalApp& app, const std::string& keys);
 // The panel's pixels as the server holds them, as 0xRRGGBB on the 24-bit test screen.
 std::vector<unsigned long> external_grab(ExternalApp& app, int width, int height);
-// Wait (bounded) for the program to exit; its exit status, or -1 when it did not end in time.
-int external_wait(ExternalApp& app, int timeout_seconds);
-// Everything the program wrote to standard error so far.
-std::string external_stderr(const ExternalApp& app);
-// Stop the program (if still running) and the server.
+// Wait (bounded) for the program to exit: its exit status and standard error (killed after the
+// timeout).
+RunResult external_finish(ExternalApp& app, int timeout_seconds = 10);
+// Stop the program (if not finished) and the server.
 void external_stop(ExternalApp& app);
