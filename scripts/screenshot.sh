@@ -1,0 +1,39 @@
+#!/bin/sh
+# Regenerates docs/screenshot.png: the panel as the program draws it on a private X server, after a
+# short calculation typed on its keyboard.
+#   scripts/screenshot.sh [KEYS]      (the keys to type first; default 355/113=, shown to six places)
+set -e
+cd "$(dirname "$0")/.."
+keys=${1:-355/113=}
+mkdir -p docs
+scripts/install-deps.sh
+cmake -S . -B build -DCIPHRONA_TESTS=OFF >/dev/null
+cmake --build build -j "$(nproc)" --target ciphrona >/dev/null
+
+work=$(mktemp -d)
+exec 3>"$work/displayfd"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+calculator=
+cleanup() {
+  [ -n "$calculator" ] && kill "$calculator" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+for _ in $(seq 100); do
+  [ -s "$work/displayfd" ] && break
+  sleep 0.1
+done
+DISPLAY=:$(head -n 1 "$work/displayfd")
+export DISPLAY
+
+HOME=$work build/ciphrona -a 6 -h "$PWD/data/ciphrona.hel" &
+calculator=$!
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^ciphrona$' | head -n 1)
+xdotool mousemove --window "$window" 150 20
+xdotool type --delay 20 "$keys"
+xdotool sync 2>/dev/null || true
+sleep 0.5
+import -window "$window" docs/screenshot.png
+echo "docs/screenshot.png: $(identify -format '%wx%h' docs/screenshot.png) after typing $keys"
