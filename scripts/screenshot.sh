@@ -7,8 +7,8 @@ cd "$(dirname "$0")/.."
 keys=${1:-355/113=}
 mkdir -p docs
 scripts/install-deps.sh
-cmake -S . -B build -DCIPHRONA_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target ciphrona >/dev/null
+cmake -S . -B build-screenshot -DCIPHRONA_TESTS=OFF >/dev/null
+cmake --build build-screenshot -j "$(nproc)" --target ciphrona >/dev/null
 
 work=$(mktemp -d)
 exec 3>"$work/displayfd"
@@ -28,7 +28,7 @@ done
 DISPLAY=:$(head -n 1 "$work/displayfd")
 export DISPLAY
 
-HOME=$work build/ciphrona -a 6 -h "$PWD/data/ciphrona.hel" &
+HOME=$work build-screenshot/ciphrona -a 6 -h "$PWD/data/ciphrona.hel" &
 calculator=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^ciphrona$' | head -n 1)
 xdotool mousemove --window "$window" 150 20
