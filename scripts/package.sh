@@ -4,6 +4,7 @@
 set -e
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build-package}
+"$source_dir/scripts/install-deps.sh"
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DCIPHRONA_TESTS=OFF
 cmake --build "$build" -j "$(nproc)"

@@ -8,6 +8,7 @@
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -111,5 +112,47 @@ TEST(InstalledProgram, FindsItsHelpFileAndShowsHelpForKeys) {
     RunResult run = external_finish(app);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "") << "the program found no help file, or complained";
+    external_stop(app);
+}
+
+// The installed XPM icon is, pixel for pixel, the icon the program gives the window manager.
+TEST(InstalledProgram, XpmIconIsTheWindowIcon) {
+    std::ifstream xpm(PREFIX + "/share/pixmaps/ciphrona.xpm");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(xpm, line);)
+        if (line.size() > 2 && line[0] == '"') lines.push_back(line.substr(1, line.rfind('"') - 1));
+    ASSERT_FALSE(lines.empty()) << "no XPM rows";
+    int width = 0, height = 0, colours = 0;
+    ASSERT_EQ(std::sscanf(lines[0].c_str(), "%d %d %d", &width, &height, &colours), 3);
+    ASSERT_EQ(width, COLOUR_ICON_WIDTH);
+    ASSERT_EQ(height, ICON_SIZE);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(1 + colours + height));
+    unsigned long colour_of[256] = {};
+    for (int i = 1; i <= colours; i++) {
+        unsigned rgb = 0;
+        ASSERT_EQ(std::sscanf(lines[i].c_str() + 1, " c #%x", &rgb), 1) << "colour line: " << lines[i];
+        colour_of[static_cast<unsigned char>(lines[i][0])] = rgb;
+    }
+
+    ExternalApp app = external_start(INSTALLED_BINARY, {}, {"HOME=/nonexistent"});
+    XWMHints* hints = XGetWMHints(app.display, app.panel);
+    ASSERT_NE(hints, nullptr);
+    ASSERT_TRUE(hints->flags & IconPixmapHint);
+    XImage* icon = XGetImage(app.display, hints->icon_pixmap, 0, 0, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XFree(hints);
+    ASSERT_NE(icon, nullptr);
+    int differing = 0;
+    std::string first;
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            unsigned long want = colour_of[static_cast<unsigned char>(lines[static_cast<std::size_t>(1 + colours + y)][static_cast<std::size_t>(x)])];
+            unsigned long got = XGetPixel(icon, x, y) & 0xffffff;
+            if (got != want && differing++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): window icon " + std::to_string(got) +
+                        ", XPM " + std::to_string(want);
+        }
+    XDestroyImage(icon);
+    EXPECT_EQ(differing, 0) << "first difference at " << first;
     external_stop(app);
 }
