@@ -6,6 +6,7 @@
 #include "engine/key_processing.h"
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"
+#include "frontend/selection.h"
 
 #include <X11/keysym.h>
 
@@ -36,6 +37,7 @@ int key_event(XKeyEvent* event) {
     char buffer[32] = {};
     KeySym keysym = NoSymbol;
     int length = XLookupString(event, buffer, static_cast<int>(sizeof buffer), &keysym, nullptr);
+    if (selection_key(event, keysym)) return EV_NONE;
     if (keysym == XK_Shift_L || keysym == XK_Shift_R || length <= 0) return EV_NONE;
     input.typed_char = buffer[0];
     return EV_KEY;
@@ -71,7 +73,9 @@ int next_event() {
     switch (event.type) {
         case KeyPress: return key_event(&event.xkey);
         case KeyRelease: return EV_NONE;
-        case ButtonPress: return button_event(&event.xbutton, EV_LEFT_DOWN);
+        case ButtonPress:
+            if (display_strip_press(&event.xbutton)) return EV_NONE;
+            return button_event(&event.xbutton, EV_LEFT_DOWN);
         case ButtonRelease: return button_event(&event.xbutton, EV_LEFT_UP);
         case EnterNotify: return EV_POINTER_ENTERED;
         case LeaveNotify: return EV_POINTER_LEFT;
@@ -81,6 +85,9 @@ int next_event() {
                 static_cast<Atom>(event.xclient.data.l[0]) == frontend.wm_delete_window)
                 std::exit(0);
             return EV_NONE;
+        case SelectionRequest: answer_selection_request(&event.xselectionrequest); return EV_NONE;
+        case SelectionClear: selection_cleared(&event.xselectionclear); return EV_NONE;
+        case SelectionNotify: selection_arrived(&event.xselection); return EV_NONE;
         default: return EV_NONE;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/number_format.h"
+#include "frontend/selection.h"
 
 #include <cstdio>
 #include <cstring>
@@ -142,9 +143,16 @@ void show_item(int item, const char* text) {
         old_x = (32 - static_cast<int>(std::strlen(slot.text))) * frontend.display_char_width + 105;
         new_x = (32 - static_cast<int>(std::strlen(shown))) * frontend.display_char_width + 105;
     }
+    // A copied display stays inverted until its text changes.
+    bool keep_highlight = false;
+    if (item == ITEM_DISPLAY && display_highlighted()) {
+        keep_highlight = std::strcmp(shown, slot.text) == 0;
+        draw_display_highlight(false);
+    }
     draw_text(old_x, slot.y, WIN_PANEL, slot.font, PAL_WHITE, slot.text);
     draw_text(new_x, slot.y, WIN_PANEL, slot.font, PAL_BLACK, shown);
     copy_text(slot.text, shown);
+    if (keep_highlight) draw_display_highlight(true);
 }
 
 void paint_key(int row, int column, int face, int look) {

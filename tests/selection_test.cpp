@@ -1,0 +1,353 @@
+// Copy and paste of the number through PRIMARY and CLIPBOARD, with the test as the other client.
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
+#include "support/app.h"
+
+#include "engine/calc_state.h"
+#include "frontend/display_setup.h"
+#include "frontend/panel_drawing.h"
+#include "frontend/selection.h"
+
+#include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+// The test's own client window, which asks for and offers selections.
+struct Peer {
+    Window window = None;
+    Atom clipboard, targets, utf8, text, property, unknown;
+    std::string offered;       // what the peer's own selection holds
+    bool answer = true;        // whether the peer answers requests at all
+};
+Peer peer;
+
+void start() {
+    app_start();
+    Display* dpy = test_display();
+    peer.window = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    peer.clipboard = XInternAtom(dpy, "CLIPBOARD", False);
+    peer.targets = XInternAtom(dpy, "TARGETS", False);
+    peer.utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    peer.text = XInternAtom(dpy, "TEXT", False);
+    peer.property = XInternAtom(dpy, "PEER_PROPERTY", False);
+    peer.unknown = XInternAtom(dpy, "image/png", False);
+    XSync(dpy, False);
+}
+
+// Answer the program's requests for the peer's selection.
+void serve_requests() {
+    Display* dpy = test_display();
+    XSync(dpy, False);
+    XEvent event;
+    while (XCheckTypedWindowEvent(dpy, peer.window, SelectionRequest, &event)) {
+        if (!peer.answer) continue;
+        const XSelectionRequestEvent& request = event.xselectionrequest;
+        XSelectionEvent notify{};
+        notify.type = SelectionNotify;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.time = request.time;
+        notify.property = None;
+        if (request.target == peer.utf8 || request.target == XA_STRING) {
+            XChangeProperty(dpy, request.requestor, request.property, request.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(peer.offered.data()),
+                            static_cast<int>(peer.offered.size()));
+            notify.property = request.property;
+        }
+        XSendEvent(dpy, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+    }
+    XSync(dpy, False);
+}
+
+// Let the program and the peer exchange events until both are quiet (bounded).
+void exchange() {
+    for (int i = 0; i < 8; i++) {
+        app_pump();
+        serve_requests();
+    }
+    app_pump();
+}
+
+// Ask the program's selection for a target, as another client does; `got` is false without a reply.
+struct Reply {
+    bool got = false;
+    Atom property = None;
+    Atom type = None;
+    int format = 0;
+    std::string data;
+    std::vector<Atom> atoms;
+};
+
+Reply ask(Atom selection, Atom target) {
+    Display* dpy = test_display();
+    XConvertSelection(dpy, selection, target, peer.property, peer.window, CurrentTime);
+    XSync(dpy, False);
+    Reply reply;
+    XEvent event;
+    for (int i = 0; i < 20 && !reply.got; i++) {
+        app_pump();
+        if (XCheckTypedWindowEvent(dpy, peer.window, SelectionNotify, &event)) reply.got = true;
+    }
+    if (!reply.got) return reply;
+    reply.property = event.xselection.property;
+    if (reply.property == None) return reply;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(dpy, peer.window, reply.property, 0, 1024, True, AnyPropertyType, &reply.type,
+                       &reply.format, &items, &after, &data);
+    if (data != nullptr) {
+        if (reply.format == 8) reply.data.assign(reinterpret_cast<char*>(data), items);
+        if (reply.format == 32)
+            for (unsigned long i = 0; i < items; i++) reply.atoms.push_back(reinterpret_cast<Atom*>(data)[i]);
+        XFree(data);
+    }
+    return reply;
+}
+
+void peer_owns(Atom selection, const std::string& text) {
+    peer.offered = text;
+    XSetSelectionOwner(test_display(), selection, peer.window, CurrentTime);
+    XSync(test_display(), False);
+    app_pump();
+}
+
+void set_base(int base) {
+    const char keys[4] = {'B', 'O', 'D', 'H'};
+    press_keys(std::string(1, keys[base]));
+}
+
+constexpr int STRIP_X = 200, STRIP_Y = 15;
+
+}  // namespace
+
+TEST(Copy, DisplayTextGoesToPrimaryAndClipboardInEveryBase) {
+    start();
+    struct Row {
+        int base;
+        const char* keys;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {BASE_DEC, "2+3=", "5.00"},
+        {BASE_DEC, "12", "12"},
+        {BASE_HEX, "255", "ff.00"},
+        {BASE_BIN, "5", "101.00"},
+        {BASE_OCT, "8", "10.00"},
+        {BASE_DEC, "5/0=", "div: OVERFLOW error"},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        press_keys(row.keys);
+        if (row.base != BASE_DEC) set_base(row.base);
+        click_at(STRIP_X, STRIP_Y, 1);
+        for (Atom selection : {static_cast<Atom>(XA_PRIMARY), peer.clipboard}) {
+            EXPECT_EQ(XGetSelectionOwner(test_display(), selection), frontend.panel_window) << row.keys;
+            for (Atom target : {peer.utf8, static_cast<Atom>(XA_STRING), peer.text}) {
+                Reply reply = ask(selection, target);
+                ASSERT_TRUE(reply.got) << row.keys;
+                EXPECT_EQ(reply.data, row.expected) << row.keys << " target " << target;
+                EXPECT_EQ(reply.format, 8) << row.keys;
+            }
+        }
+        EXPECT_TRUE(display_highlighted()) << row.keys;
+    }
+}
+
+TEST(Copy, StripIsInvertedUntilTheDisplayChanges) {
+    start();
+    press_keys("7");
+    // The pixel under the 7 (the last character cell, ending at x = 297) turns black on a copy.
+    int x = 297 - 3, y = 5;
+    unsigned long white = frontend.palette_pixels[PAL_WHITE];
+    unsigned long black = frontend.palette_pixels[PAL_BLACK];
+    ASSERT_EQ(panel_pixel(x - 5, y), white);
+    click_at(STRIP_X, STRIP_Y, 1);
+    EXPECT_EQ(panel_pixel(x - 5, y), black);
+    press_keys(std::string(1, CTRL_L));  // a repaint keeps the mark
+    EXPECT_EQ(panel_pixel(x - 5, y), black);
+    press_keys("8");
+    EXPECT_FALSE(display_highlighted());
+    EXPECT_EQ(panel_pixel(x - 10, y), white);
+    EXPECT_EQ(panel_pixel(x - 5, y), white);
+}
+
+TEST(Copy, CtrlInsertCopiesWithoutPressingAKey) {
+    start();
+    press_keys("42");
+    Display* dpy = test_display();
+    move_pointer(150, 200);
+    KeyCode control = XKeysymToKeycode(dpy, XK_Control_L), insert = XKeysymToKeycode(dpy, XK_Insert);
+    XTestFakeKeyEvent(dpy, control, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, control, False, CurrentTime);
+    app_pump();
+    EXPECT_STREQ(calc.display, "42");
+    Reply reply = ask(XA_PRIMARY, peer.utf8);
+    ASSERT_TRUE(reply.got);
+    EXPECT_EQ(reply.data, "42");
+}
+
+TEST(Copy, TargetsListedAndUnknownTargetRefused) {
+    start();
+    press_keys("3");
+    click_at(STRIP_X, STRIP_Y, 1);
+    Reply targets = ask(XA_PRIMARY, peer.targets);
+    ASSERT_TRUE(targets.got);
+    EXPECT_EQ(targets.type, static_cast<Atom>(XA_ATOM));
+    std::vector<Atom> expected = {peer.targets, peer.utf8, XA_STRING, peer.text};
+    EXPECT_EQ(targets.atoms, expected);
+    Reply refused = ask(XA_PRIMARY, peer.unknown);
+    ASSERT_TRUE(refused.got);
+    EXPECT_EQ(refused.property, static_cast<Atom>(None));
+}
+
+TEST(Copy, OwnerGivesUpWhenAnotherClientTakesTheSelection) {
+    start();
+    press_keys("9");
+    click_at(STRIP_X, STRIP_Y, 1);
+    ASSERT_TRUE(display_highlighted());
+    peer_owns(XA_PRIMARY, "1");
+    EXPECT_TRUE(display_highlighted());  // still the owner of CLIPBOARD
+    peer_owns(peer.clipboard, "1");
+    EXPECT_FALSE(display_highlighted());
+    // A request that still reaches the program is refused.
+    XSelectionRequestEvent request{};
+    request.type = SelectionRequest;
+    request.owner = frontend.panel_window;
+    request.requestor = peer.window;
+    request.selection = XA_PRIMARY;
+    request.target = peer.utf8;
+    request.property = peer.property;
+    answer_selection_request(&request);
+    XEvent event;
+    XSync(test_display(), False);
+    ASSERT_TRUE(XCheckTypedWindowEvent(test_display(), peer.window, SelectionNotify, &event));
+    EXPECT_EQ(event.xselection.property, static_cast<Atom>(None));
+}
+
+TEST(Copy, RequestFromAVanishedClientDoesNotEndTheProgram) {
+    start();
+    press_keys("4");
+    click_at(STRIP_X, STRIP_Y, 1);
+    XSelectionRequestEvent request{};
+    request.type = SelectionRequest;
+    request.requestor = 0x1fffffff;  // no such window
+    request.selection = XA_PRIMARY;
+    request.target = peer.utf8;
+    request.property = peer.property;
+    answer_selection_request(&request);
+    press_keys("5");
+    EXPECT_STREQ(calc.display, "45");
+}
+
+TEST(Paste, NumbersOfTheCurrentBaseAreTyped) {
+    start();
+    struct Row {
+        int base;
+        const char* text;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {BASE_DEC, "42", "42"},
+        {BASE_DEC, "  1,234.5 EUR\n", "1234.5"},
+        {BASE_DEC, "3.1.4", "3.14"},
+        {BASE_DEC, "1e+5", "100000.00"},
+        {BASE_DEC, "1E5", "100000.00"},
+        {BASE_DEC, "-2.5e-3", "-2.50e-03"},
+        {BASE_DEC, "-7", "-7.00"},
+        {BASE_DEC, "-1e+2", "-100.00"},
+        {BASE_DEC, "abc", "0.00"},
+        {BASE_DEC, "", "0.00"},
+        {BASE_HEX, "ff", "ff"},
+        {BASE_HEX, "0xFF", "0ff"},
+        {BASE_HEX, "1e+2", "100.00"},
+        {BASE_HEX, "1e2", "1e2"},
+        {BASE_BIN, "10201", "1001"},
+        {BASE_OCT, "789", "7"},
+        {BASE_DEC, "1234567890123456", "123456789012"},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        if (row.base != BASE_DEC) set_base(row.base);
+        peer_owns(XA_PRIMARY, row.text);
+        click_at(STRIP_X, STRIP_Y, 2);
+        exchange();
+        EXPECT_STREQ(calc.display, row.expected) << "pasted: " << row.text;
+        EXPECT_EQ(calc.pending_key, 0) << "pasted: " << row.text;
+    }
+}
+
+TEST(Paste, ShiftInsertPastesFromClipboardWhenPrimaryHasNoOwner) {
+    start();
+    XSetSelectionOwner(test_display(), XA_PRIMARY, None, CurrentTime);
+    peer_owns(peer.clipboard, "77");
+    Display* dpy = test_display();
+    move_pointer(150, 200);
+    KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L), insert = XKeysymToKeycode(dpy, XK_Insert);
+    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
+    exchange();
+    EXPECT_STREQ(calc.display, "77");
+}
+
+TEST(Paste, RefusedTextsChangeNothing) {
+    start();
+    // More than 64 characters: refused whole.
+    peer_owns(XA_PRIMARY, std::string(100, '1'));
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();
+    EXPECT_STREQ(calc.display, "0.00");
+    // No owner at all.
+    XSetSelectionOwner(test_display(), XA_PRIMARY, None, CurrentTime);
+    XSetSelectionOwner(test_display(), peer.clipboard, None, CurrentTime);
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();
+    EXPECT_STREQ(calc.display, "0.00");
+    // A two-key operation waiting for its digit does not take pasted keys.
+    peer_owns(XA_PRIMARY, "5");
+    press_keys("s");
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();
+    EXPECT_EQ(calc.pending_key, 's');
+    EXPECT_EQ(calc.registers[5], 0.0);
+    press_keys("1");
+    // In help mode the click ends help mode and pastes nothing.
+    calc.help_count = 2;
+    press_keys("?+");
+    ASSERT_EQ(calc.key_mode, '?');
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();
+    EXPECT_NE(calc.key_mode, '?');
+    EXPECT_STRNE(calc.display, "5");
+}
+
+TEST(Paste, LateReplyIsDropped) {
+    start();
+    peer.answer = false;
+    peer_owns(XA_PRIMARY, "99");
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();  // the request reaches the peer, which keeps it unanswered
+    usleep(1200 * 1000);  // beyond the program's patience
+    peer.answer = true;
+    XSelectionEvent notify{};
+    notify.type = SelectionNotify;
+    notify.requestor = frontend.panel_window;
+    notify.selection = XA_PRIMARY;
+    notify.target = peer.utf8;
+    notify.property = XInternAtom(test_display(), "CIPHRONA_PASTE", False);
+    XChangeProperty(test_display(), frontend.panel_window, notify.property, peer.utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("99"), 2);
+    XSendEvent(test_display(), frontend.panel_window, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+    exchange();
+    EXPECT_STREQ(calc.display, "0.00");
+}
