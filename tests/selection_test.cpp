@@ -322,8 +322,8 @@ TEST(Paste, RefusedTextsChangeNothing) {
     EXPECT_EQ(calc.registers[5], 0.0);
     press_keys("1");
     // In help mode the click ends help mode and pastes nothing.
-    calc.help_count = 2;
-    press_keys("?+");
+    calc.help_count = 0;  // no help file: "?" shows its message at once
+    press_keys("?");
     ASSERT_EQ(calc.key_mode, '?');
     click_at(STRIP_X, STRIP_Y, 2);
     exchange();
