@@ -314,3 +314,40 @@ TEST(DigitChoice, WithoutAChoiceTheRightButtonPressesTheKey) {
     EXPECT_EQ(op_text(), "STO ");
     reset_calculator();
 }
+
+TEST(MouseInput, InHelpModeAnyClickEndsHelp) {
+    start();
+    struct Row {
+        const char* what;
+        int help_count;
+        std::string keys;  // typed to bring up a help text
+        bool forget_position;
+        int x, y;  // where the click lands
+    };
+    const Row rows[] = {
+        {"on a key", 1, "?", false, 30, 50},
+        {"on the display strip", 1, "?", false, 150, 15},
+        {"in a gap", 1, "?", false, 56, 50},
+        {"after a keyboard-only character", 2, "?X", false, 150, 15},
+        {"with no key position", 2, "?5", true, 300, 380},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        calc.help_count = row.help_count;
+        type_keys(row.keys);
+        ASSERT_EQ(calc.key_mode, '?') << row.what;
+        if (row.forget_position) input.key_row = NO_KEY_ROW;
+        move_pointer(row.x, row.y);
+        Rgb before = panel_rgb(17, 46);
+        button_event(1, true);
+        EXPECT_EQ(input.held_button, EV_LEFT_DOWN) << row.what;
+        EXPECT_EQ(panel_rgb(17, 46), before) << row.what << ": the help text is left alone";
+        button_event(1, false);
+        EXPECT_EQ(calc.key_mode, '=') << row.what;
+        EXPECT_EQ(calc.pending_key, 0) << row.what;
+        EXPECT_EQ(input.held_button, 0) << row.what;
+        // Leaving help repaints the keypad.
+        EXPECT_EQ(panel_rgb(13, 43), palette_rgb(6)) << row.what;
+    }
+    reset_calculator();
+}
