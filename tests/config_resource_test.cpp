@@ -356,3 +356,26 @@ TEST(LoadResources, HomeUnsetWithoutAccountRecordReadsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that the user may not read is passed over like a missing one.
+TEST(ResourceFile, UnreadableFileIsPassedOver) {
+    const CalcState fresh = calc;
+    const std::string dir = make_directory();
+    const std::string file = dir + "/xciphron.res";
+    write_file(file, "c1 43 unreadable\nr2 5\n");
+    chmod(file.c_str(), 0);
+    uid_t stranger = 54321;
+    while (getpwuid(stranger) != nullptr && stranger < 64000) stranger++;
+    if (getuid() == 0) {
+        // The directory is handed over so that the fixture can still be removed at the end.
+        if (chown(dir.c_str(), stranger, stranger) != 0 || setuid(stranger) != 0)
+            GTEST_SKIP() << "cannot leave root, who reads every file";
+    }
+    ASSERT_NE(access(file.c_str(), R_OK), 0) << "the fixture is readable";
+    read_resource_file(file.c_str());
+    EXPECT_TRUE(same_resources(calc, fresh));
+}
+
+}  // namespace
