@@ -1,4 +1,4 @@
-// The command line: fills the start-up options and the accuracy; prints the usage and version texts.
+// The command line: fills the start-up options and the accuracy, prints the usage and version texts; opens nothing.
 #pragma once
 
 #include "engine/calc_state.h"
@@ -22,6 +22,12 @@ struct StartupOptions {
 
 extern StartupOptions options;
 
+// Sets the defaults, then walks the words after the first; may print messages and end the process
+// (usage: status 0; a missing or overlong option argument: status 1).
 void parse_options(int argc, char** argv);
+// Copies argv[position] into field (size characters with the terminator), or ends the process with
+// "<program>: <message> as next argument." when there is no word there or it begins with '-', and
+// with "<program>: <message> of at most <size - 1> characters." when the word does not fit.
 void take_option_argument(char* field, int size, int argc, char** argv, int position, const char* message);
+// The two usage lines on standard error, then exit status 0.
 [[noreturn]] void print_usage();
