@@ -2,7 +2,7 @@
 #
 #   bin/ciphrona                                   the program
 #   share/ciphrona/ciphrona.hel                    the key help (the program's built-in default)
-#   share/man/man1/ciphrona.1                      the manual page
+#   share/man/man1/ciphrona.1                      the manual page (.1.gz for the Debian package)
 #   share/applications/ciphrona.desktop            the desktop menu entry
 #   share/icons/hicolor/NxN/apps/ciphrona.png      the program's icon, one per theme size
 #   share/pixmaps/ciphrona.xpm                     the same icon as the window manager shows it
@@ -57,7 +57,19 @@ string(REPLACE "/usr/share/doc/ciphrona" "${CIPHRONA_MAN_DOC_DIR}"
 file(WRITE ${PROJECT_BINARY_DIR}/ciphrona.1.tmp "${CIPHRONA_MAN_PAGE}")
 configure_file(${PROJECT_BINARY_DIR}/ciphrona.1.tmp ${PROJECT_BINARY_DIR}/ciphrona.1 COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/ciphrona.1)
-install(FILES ${PROJECT_BINARY_DIR}/ciphrona.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Debian installs manual pages compressed (scripts/package.sh turns this on).
+option(CIPHRONA_COMPRESS_MAN_PAGE "Install the manual page gzip-compressed" OFF)
+if(CIPHRONA_COMPRESS_MAN_PAGE)
+  find_program(CIPHRONA_GZIP gzip REQUIRED)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/ciphrona.1.gz
+                     COMMAND ${CIPHRONA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/ciphrona.1 > ciphrona.1.gz
+                     DEPENDS ${PROJECT_BINARY_DIR}/ciphrona.1
+                     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+  add_custom_target(ciphrona_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/ciphrona.1.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/ciphrona.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  install(FILES ${PROJECT_BINARY_DIR}/ciphrona.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 install(FILES data/ciphrona.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES README.md data/xciphron.res DESTINATION ${CMAKE_INSTALL_DOCDIR})

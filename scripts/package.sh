@@ -6,7 +6,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$source_dir/build-package}
 "$source_dir/scripts/install-deps.sh"
 cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCIPHRONA_TESTS=OFF
+  -DCIPHRONA_TESTS=OFF -DCIPHRONA_COMPRESS_MAN_PAGE=ON
 cmake --build "$build" -j "$(nproc)"
 (cd "$build" && cpack -G DEB)
 ls "$build"/ciphrona_*.deb

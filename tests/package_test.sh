@@ -27,7 +27,7 @@ echo "$depends" | grep -q 'libc6' || fail "Depends lacks libc6: $depends"
 dpkg-deb -f "$deb" Description | grep -q 'desk calculator' || fail "description"
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
-for f in ./usr/bin/ciphrona ./usr/share/ciphrona/ciphrona.hel ./usr/share/man/man1/ciphrona.1 \
+for f in ./usr/bin/ciphrona ./usr/share/ciphrona/ciphrona.hel ./usr/share/man/man1/ciphrona.1.gz \
          ./usr/share/applications/ciphrona.desktop ./usr/share/pixmaps/ciphrona.xpm \
          ./usr/share/icons/hicolor/48x48/apps/ciphrona.png ./usr/share/doc/ciphrona/xciphron.res; do
   echo "$contents" | grep -qx "$f" || { echo "$contents" >&2; fail "the package lacks $f"; }
@@ -41,4 +41,7 @@ status=0
 [ "$status" -eq 0 ] || fail "the packaged program exits with $status on -q"
 grep -q '^Usage: ' "$work/usage.txt" || fail "the packaged program prints no usage text"
 grep -q '/usr/share/ciphrona/ciphrona.hel' "$work/root/usr/bin/ciphrona" || fail "the packaged program does not name /usr/share/ciphrona/ciphrona.hel"
+# The compressed manual page formats without warnings.
+warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$work/root/usr/share/man/man1/ciphrona.1.gz" 2>&1 >/dev/null) || fail "man cannot format the packaged page"
+[ -z "$warnings" ] || { echo "$warnings" >&2; fail "man --warnings reports problems in the packaged page"; }
 echo "package_test: $(basename "$deb") checks out"
