@@ -11,6 +11,7 @@
 
 FrontEndState frontend;
 int palette_allocated;
+Pixmap help_cursor_bitmap;
 
 const unsigned char PALETTE_RGB[PALETTE_SIZE][3] = {
     {255, 255, 255}, {255, 50, 0},    {255, 128, 0},   {255, 255, 0},   {128, 255, 128}, {50, 128, 255},
@@ -254,7 +255,8 @@ Pixmap build_icon() {
     if (frontend.colour_display) {
         // Room for 64 x 64 pixels of up to 32 bits; the image is built in the screen's own pixel format.
         static unsigned char image_data[ICON_SIZE * ICON_SIZE * 4];
-        XImage* image = XCreateImage(dpy, DefaultVisual(dpy, frontend.screen), static_cast<unsigned>(frontend.depth),
+        static XImage* image;  // kept, like every resource of the program, for the whole run
+        image = XCreateImage(dpy, DefaultVisual(dpy, frontend.screen), static_cast<unsigned>(frontend.depth),
                                      ZPixmap, 0, reinterpret_cast<char*>(image_data), ICON_SIZE, ICON_SIZE, 8, 0);
         if (image != nullptr &&
             static_cast<unsigned long>(image->bytes_per_line) * ICON_SIZE <= sizeof image_data) {
@@ -285,10 +287,11 @@ Cursor build_help_cursor() {
     static unsigned char bits[32];
     words_to_bitmap(CURSOR_BITS, 16, bits);
     // A one-bit pixmap: the mark's pixels are 1 whatever the screen's black and white pixels are.
-    Pixmap pixmap = XCreatePixmapFromBitmapData(dpy, root_window(), reinterpret_cast<char*>(bits), 16, 16, 1, 0, 1);
+    help_cursor_bitmap =
+        XCreatePixmapFromBitmapData(dpy, root_window(), reinterpret_cast<char*>(bits), 16, 16, 1, 0, 1);
     XColor foreground{}, background{};
     background.red = background.green = background.blue = 65535;
-    return XCreatePixmapCursor(dpy, pixmap, pixmap, &foreground, &background, 0, 0);
+    return XCreatePixmapCursor(dpy, help_cursor_bitmap, help_cursor_bitmap, &foreground, &background, 0, 0);
 }
 
 void create_windows(int argc, char** argv) {

@@ -64,3 +64,5 @@ Pixmap build_icon();
 Cursor build_help_cursor();
 // The number of palette colours the last allocate_palette obtained.
 extern int palette_allocated;
+// The one-bit picture of the question-mark pointer, its source and mask.
+extern Pixmap help_cursor_bitmap;

@@ -100,6 +100,8 @@ TEST(Screens, MonochromeDrawing) {
     Visual* visual = DefaultVisual(program, frontend.screen);
     visual->map_entries = 2;
     XUnmapWindow(program, frontend.panel_window);
+    static GC first_gc = frontend.gc;  // the first set-up's GC stays reachable, as in the program
+    (void)first_gc;
     static std::vector<std::string> words = {"ciphrona"};
     static char* argv[] = {words[0].data(), nullptr};
     create_windows(1, argv);

@@ -123,6 +123,35 @@ TEST(WindowProperties, ColourIconPicture) {
         for (int x = 42; x < 64; x++) ASSERT_EQ(ICON_PIXELS[y][x], 0) << x << "," << y;
 }
 
+TEST(WindowProperties, BitmapTablesAndTheHelpPointer) {
+    struct Row {
+        int in, out;
+    };
+    const Row rows[] = {{0x00, 0x00}, {0x01, 0x80}, {0x80, 0x01}, {0x0f, 0xf0}, {0xa0, 0x05}, {0x3c, 0x3c}, {0xff, 0xff},
+                        {0x12, 0x48}};
+    for (const Row& row : rows) EXPECT_EQ(BIT_REVERSE[row.in], row.out) << "byte " << row.in;
+    for (int i = 0; i < 256; i++) ASSERT_EQ(BIT_REVERSE[BIT_REVERSE[i]], i) << "byte " << i;
+
+    // The question mark's pixels are the set bits of the pointer's one-bit picture, whatever the
+    // screen's black and white pixels are.
+    app_start();
+    Display* dpy = test_display();
+    XImage* bitmap = XGetImage(dpy, help_cursor_bitmap, 0, 0, 16, 16, 1, XYPixmap);
+    ASSERT_NE(bitmap, nullptr);
+    int wrong = 0, set = 0;
+    for (int y = 0; y < 16; y++)
+        for (int x = 0; x < 16; x++) {
+            bool bit = CURSOR_BITS[y] & (0x8000 >> x);
+            set += bit;
+            if ((XGetPixel(bitmap, x, y) != 0) != bit) wrong++;
+        }
+    XDestroyImage(bitmap);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(set, 37);
+    EXPECT_NE(frontend.help_cursor, static_cast<Cursor>(None));
+    EXPECT_NE(frontend.arrow_cursor, static_cast<Cursor>(None));
+}
+
 struct GeometryRow {
     const char* name;
     std::vector<std::string> args;
