@@ -14,6 +14,7 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,11 @@ namespace {
 
 XServer server;
 std::string work_dir;
+
+void stop_server_on_signal(int) {
+    if (server.pid > 0) kill(server.pid, SIGTERM);
+    _exit(2);
+}
 
 void stop_server_at_exit() {
     stop_xserver(server);
@@ -194,6 +200,8 @@ int main(int argc, char** argv) {
 
     server = start_xserver("800x600x24");
     std::atexit(stop_server_at_exit);
+    std::signal(SIGINT, stop_server_on_signal);
+    std::signal(SIGTERM, stop_server_on_signal);
     setenv("DISPLAY", server.display.c_str(), 1);
 
     std::string help_file = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";

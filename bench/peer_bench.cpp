@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <sstream>
 #include <string>
@@ -38,6 +39,7 @@ namespace {
 
 struct Settings {
     std::string ciphrona = "build/ciphrona";
+    std::string ciphrona_static;  // the statically linked build, measured as well when given
     std::string ciphrona_help;  // -h file for ciphrona, if any
     std::string peer = "/usr/bin/xcalc";
     std::string alloc_lib;
@@ -130,8 +132,11 @@ void clean_up() {
     }
 }
 
+// Interrupted: stop every process of ours by pid (only async-signal-safe calls) and leave.
 void on_signal(int) {
-    clean_up();
+    for (pid_t pid : live_pids) kill(pid, SIGKILL);
+    if (server.pid > 0) kill(server.pid, SIGTERM);
+    for (const std::string& s : our_sockets) unlink(s.c_str());
     _exit(2);
 }
 
@@ -146,6 +151,7 @@ void on_signal(int) {
 struct Program {
     std::string name;
     std::vector<std::string> argv;
+    bool preload_works = true;  // false for a statically linked program
 };
 
 pid_t launch(const Program& program, const std::string& display, const std::vector<std::string>& env) {
@@ -608,7 +614,7 @@ InstrumentedRun instrumented_run(const Program& program, const Calibration& c, b
         int number = 0;
         std::string socket = free_display_socket(&number);
         display = ":" + std::to_string(number);
-        Program xtrace{"xtrace", {"/usr/bin/xtrace", "-n", "-k", "-d", server.display, "-D", display, "-o", log_file}};
+        Program xtrace{"xtrace", {"/usr/bin/xtrace", "-n", "-k", "-d", server.display, "-D", display, "-o", log_file}, true};
         proxy = launch(xtrace, server.display, {});
         our_sockets.push_back(socket);
         double deadline = now_ms() + 5000;
@@ -704,7 +710,7 @@ std::string met(bool ok) { return ok ? "**met**" : "**missed**"; }
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: peer_bench [--ciphrona PATH] [--help-file FILE] [--peer PATH] [--alloc-lib PATH]\n"
+                 "usage: peer_bench [--ciphrona PATH] [--ciphrona-static PATH] [--help-file FILE] [--peer PATH] [--alloc-lib PATH]\n"
                  "                  [--runs N] [--keys N] [--screen WxHxD] [--out FILE]\n");
     std::exit(2);
 }
@@ -717,6 +723,7 @@ void parse_args(int argc, char** argv) {
             return argv[++i];
         };
         if (a == "--ciphrona") settings.ciphrona = value();
+        else if (a == "--ciphrona-static") settings.ciphrona_static = value();
         else if (a == "--help-file") settings.ciphrona_help = value();
         else if (a == "--peer") settings.peer = value();
         else if (a == "--alloc-lib") settings.alloc_lib = value();
@@ -742,9 +749,12 @@ int main(int argc, char** argv) {
     parse_args(argc, argv);
     settings.ciphrona = absolute(settings.ciphrona);
     settings.peer = absolute(settings.peer);
+    if (!settings.ciphrona_static.empty()) settings.ciphrona_static = absolute(settings.ciphrona_static);
     if (!settings.alloc_lib.empty()) settings.alloc_lib = absolute(settings.alloc_lib);
     if (access(settings.ciphrona.c_str(), X_OK) != 0) die("no program at " + settings.ciphrona);
     if (access(settings.peer.c_str(), X_OK) != 0) die("no peer program at " + settings.peer);
+    if (!settings.ciphrona_static.empty() && access(settings.ciphrona_static.c_str(), X_OK) != 0)
+        die("no program at " + settings.ciphrona_static);
 
     std::signal(SIGINT, on_signal);
     std::signal(SIGTERM, on_signal);
@@ -761,198 +771,239 @@ int main(int argc, char** argv) {
     int event_base, error_base, major, minor;
     if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) die("the server has no XTEST");
 
-    Program ciphrona{"ciphrona", {settings.ciphrona}};
-    if (!settings.ciphrona_help.empty()) {
-        ciphrona.argv.push_back("-h");
-        ciphrona.argv.push_back(absolute(settings.ciphrona_help));
-    }
-    Program peer{"xcalc", {settings.peer}};
-    Program* programs[2] = {&ciphrona, &peer};
+    // The programs measured; the peer comes last and every ratio is against it.
+    std::vector<Program> programs;
+    auto add_ciphrona = [&](const char* name, const std::string& path, bool preload) {
+        Program p{name, {path}, preload};
+        if (!settings.ciphrona_help.empty()) {
+            p.argv.push_back("-h");
+            p.argv.push_back(absolute(settings.ciphrona_help));
+        }
+        programs.push_back(p);
+    };
+    add_ciphrona("ciphrona", settings.ciphrona, true);
+    if (!settings.ciphrona_static.empty()) add_ciphrona("ciphrona-static", settings.ciphrona_static, false);
+    programs.push_back(Program{"xcalc", {settings.peer}, true});
+    const int count = static_cast<int>(programs.size());
+    const int peer = count - 1;
 
     std::fprintf(stderr, "peer_bench: calibrating on %s\n", server.display.c_str());
-    Calibration cal[2] = {calibrate(ciphrona), calibrate(peer)};
-    for (int p = 0; p < 2; p++)
-        if (!cal[p].ok) std::fprintf(stderr, "peer_bench: %s: %s\n", programs[p]->name.c_str(), cal[p].failure.c_str());
+    std::vector<Calibration> cal;
+    for (const Program& p : programs) {
+        cal.push_back(calibrate(p));
+        if (!cal.back().ok) std::fprintf(stderr, "peer_bench: %s: %s\n", p.name.c_str(), cal.back().failure.c_str());
+    }
 
-    std::vector<TimedRun> results[2];
+    // Timed runs, the programs in turn; the order rotates run by run so that none always goes first.
+    std::vector<std::vector<TimedRun>> results(static_cast<size_t>(count));
     for (int run = 0; run < settings.runs; run++) {
-        for (int p = 0; p < 2; p++) {
-            int q = run % 2 == 0 ? p : 1 - p;  // ABBA: each program goes first in every other pair
-            if (cal[q].ok) {
-                results[q].push_back(timed_run(*programs[q], cal[q]));
+        std::vector<TimedRun> this_run(static_cast<size_t>(count));
+        for (int k = 0; k < count; k++) {
+            int q = (run + k) % count;
+            if (cal[static_cast<size_t>(q)].ok) {
+                this_run[static_cast<size_t>(q)] = timed_run(programs[static_cast<size_t>(q)], cal[static_cast<size_t>(q)]);
             } else {
-                results[q].push_back(TimedRun{});
-                results[q].back().failed = true;
+                this_run[static_cast<size_t>(q)].failed = true;
             }
         }
+        for (int q = 0; q < count; q++) results[static_cast<size_t>(q)].push_back(this_run[static_cast<size_t>(q)]);
         std::fprintf(stderr, "peer_bench: run %d of %d done\n", run + 1, settings.runs);
     }
 
-    InstrumentedRun traced[2], counted[2];
-    for (int p = 0; p < 2; p++) {
-        if (!cal[p].ok) continue;
-        traced[p] = instrumented_run(*programs[p], cal[p], true);
-        if (!traced[p].ok) std::fprintf(stderr, "peer_bench: %s through xtrace: %s\n", programs[p]->name.c_str(), traced[p].failure.c_str());
-        if (!settings.alloc_lib.empty()) {
-            counted[p] = instrumented_run(*programs[p], cal[p], false);
-            if (!counted[p].ok) std::fprintf(stderr, "peer_bench: %s with the allocation counter: %s\n", programs[p]->name.c_str(), counted[p].failure.c_str());
+    std::vector<InstrumentedRun> traced(static_cast<size_t>(count)), counted(static_cast<size_t>(count));
+    for (int q = 0; q < count; q++) {
+        const Program& p = programs[static_cast<size_t>(q)];
+        const Calibration& c = cal[static_cast<size_t>(q)];
+        if (!c.ok) continue;
+        traced[static_cast<size_t>(q)] = instrumented_run(p, c, true);
+        if (!traced[static_cast<size_t>(q)].ok)
+            std::fprintf(stderr, "peer_bench: %s through xtrace: %s\n", p.name.c_str(), traced[static_cast<size_t>(q)].failure.c_str());
+        if (!settings.alloc_lib.empty() && p.preload_works) {
+            counted[static_cast<size_t>(q)] = instrumented_run(p, c, false);
+            if (!counted[static_cast<size_t>(q)].ok)
+                std::fprintf(stderr, "peer_bench: %s with the allocation counter: %s\n", p.name.c_str(),
+                             counted[static_cast<size_t>(q)].failure.c_str());
         }
     }
 
     // ------------------------------------------------------------ the Markdown section
+    auto at = [](auto& v, int i) -> auto& { return v[static_cast<size_t>(i)]; };
     std::ostringstream md;
     std::string peer_version = run_command("dpkg-query -W -f='${Package} ${Version}' x11-apps 2>/dev/null");
     std::string xvfb_version = run_command("dpkg-query -W -f='${Version}' xvfb 2>/dev/null");
     md << "## Whole program, side by side\n\n";
-    md << "ciphrona (`" << settings.ciphrona << "`) and xcalc (`" << settings.peer << "`, "
-       << (peer_version.empty() ? "x11-apps" : peer_version) << ") on one private Xvfb " << xvfb_version
-       << " (screen " << settings.screen << ", no window manager), " << settings.runs
-       << " runs of each, alternating (ABBA order). Each program starts with an empty home and working directory.\n\n";
-    for (int p = 0; p < 2; p++) {
-        if (cal[p].ok)
-            md << "- " << programs[p]->name << ": window " << cal[p].window.w << "x" << cal[p].window.h
-               << ", digits change rows " << cal[p].strip.y << "-" << cal[p].strip.y + cal[p].strip.h - 1 << ".\n";
+    md << "On one private Xvfb " << xvfb_version << " (screen " << settings.screen << ", no window manager), "
+       << settings.runs << " runs of each program, taken in turn with the order rotating run by run. Each program "
+          "starts with an empty home and working directory. Ratios are against xcalc, run by run (\"pair by pair\") "
+          "and of the medians.\n\n";
+    for (int q = 0; q < count; q++) {
+        const Program& p = at(programs, q);
+        const Calibration& c = at(cal, q);
+        md << "- **" << p.name << "**: `" << p.argv[0] << "`";
+        if (q == peer && !peer_version.empty()) md << " (" << peer_version << ")";
+        if (c.ok)
+            md << "; window " << c.window.w << "x" << c.window.h << ", typed digits change rows " << c.strip.y << "-"
+               << c.strip.y + c.strip.h - 1 << ".\n";
         else
-            md << "- " << programs[p]->name << ": **not measured**: " << cal[p].failure << ".\n";
+            md << "; **not measured**: " << c.failure << ".\n";
     }
     md << "\n";
 
-    md << "### Start-up\n\nFrom fork/exec until the window is mapped, and until its pixels equal the final frame "
-          "(taken from a calibration run that waited until the window had not changed for "
-       << settings.settle_ms << " ms). Milliseconds.\n\n";
-    md << "| run | ciphrona mapped | ciphrona painted | xcalc mapped | xcalc painted | ratio painted |\n";
-    md << "|---:|---:|---:|---:|---:|---:|\n";
-    std::vector<double> painted[2], mapped[2], pair_ratio;
-    for (int run = 0; run < settings.runs; run++) {
-        const TimedRun& a = results[0][static_cast<size_t>(run)];
-        const TimedRun& b = results[1][static_cast<size_t>(run)];
-        md << "| " << run + 1 << " | " << fmt(a.mapped_ms) << " | " << fmt(a.painted_ms) << " | " << fmt(b.mapped_ms)
-           << " | " << fmt(b.painted_ms) << " | " << ratio(a.painted_ms, b.painted_ms) << " |\n";
-        mapped[0].push_back(a.mapped_ms);
-        mapped[1].push_back(b.mapped_ms);
-        painted[0].push_back(a.painted_ms);
-        painted[1].push_back(b.painted_ms);
-        pair_ratio.push_back(std::isnan(a.painted_ms) || std::isnan(b.painted_ms) ? NAN : a.painted_ms / b.painted_ms);
-    }
-    double startup[2] = {median(painted[0]), median(painted[1])};
-    md << "| **median** | " << fmt(median(mapped[0])) << " | **" << fmt(startup[0]) << "** | " << fmt(median(mapped[1]))
-       << " | **" << fmt(startup[1]) << "** | **" << fmt(median(pair_ratio), 2) << "** |\n\n";
-
-    md << "### Memory once idle\n\nFrom /proc/PID/status once the window is painted and the process sleeps; "
-          "also after the run's typed keys. Kilobytes.\n\n";
-    md << "| run | ciphrona VmRSS | xcalc VmRSS | ratio | ciphrona VmHWM | xcalc VmHWM | ratio |\n";
-    md << "|---:|---:|---:|---:|---:|---:|---:|\n";
-    std::vector<double> rss[2], hwm[2], rss_keys[2], hwm_keys[2], rss_ratio, hwm_ratio;
-    for (int run = 0; run < settings.runs; run++) {
-        const TimedRun& a = results[0][static_cast<size_t>(run)];
-        const TimedRun& b = results[1][static_cast<size_t>(run)];
-        md << "| " << run + 1 << " | " << fmt(a.rss_kb, 0) << " | " << fmt(b.rss_kb, 0) << " | " << ratio(a.rss_kb, b.rss_kb)
-           << " | " << fmt(a.hwm_kb, 0) << " | " << fmt(b.hwm_kb, 0) << " | " << ratio(a.hwm_kb, b.hwm_kb) << " |\n";
-        for (int p = 0; p < 2; p++) {
-            const TimedRun& r = results[p][static_cast<size_t>(run)];
-            rss[p].push_back(r.rss_kb);
-            hwm[p].push_back(r.hwm_kb);
-            rss_keys[p].push_back(r.rss_after_keys_kb);
-            hwm_keys[p].push_back(r.hwm_after_keys_kb);
+    auto header = [&](const char* first, const char* what, bool with_ratio) {
+        md << "| " << first;
+        for (int q = 0; q < count; q++) md << " | " << at(programs, q).name << " " << what;
+        if (with_ratio)
+            for (int q = 0; q < peer; q++) md << " | ratio " << at(programs, q).name;
+        md << " |\n|---";
+        for (int q = 0; q < count + (with_ratio ? peer : 0); q++) md << "|---:";
+        md << "|\n";
+    };
+    // One table of a per-run figure: a row per run, then the medians and the median of the pair ratios.
+    auto per_run_table = [&](const char* what, int decimals, const std::function<double(const TimedRun&)>& figure,
+                             std::vector<double>* medians) {
+        header("run", what, true);
+        std::vector<std::vector<double>> values(static_cast<size_t>(count)), ratios(static_cast<size_t>(peer));
+        for (int run = 0; run < settings.runs; run++) {
+            md << "| " << run + 1;
+            for (int q = 0; q < count; q++) {
+                double v = figure(at(at(results, q), run));
+                at(values, q).push_back(v);
+                md << " | " << fmt(v, decimals);
+            }
+            double base = at(values, peer).back();
+            for (int q = 0; q < peer; q++) {
+                double v = at(values, q).back();
+                at(ratios, q).push_back(std::isnan(v) || std::isnan(base) || base == 0 ? NAN : v / base);
+                md << " | " << fmt(at(ratios, q).back(), 2);
+            }
+            md << " |\n";
         }
-        rss_ratio.push_back(std::isnan(a.rss_kb) || std::isnan(b.rss_kb) ? NAN : a.rss_kb / b.rss_kb);
-        hwm_ratio.push_back(std::isnan(a.hwm_kb) || std::isnan(b.hwm_kb) ? NAN : a.hwm_kb / b.hwm_kb);
-    }
-    double idle_rss[2] = {median(rss[0]), median(rss[1])};
-    md << "| **median** | **" << fmt(idle_rss[0], 0) << "** | **" << fmt(idle_rss[1], 0) << "** | **"
-       << fmt(median(rss_ratio), 2) << "** | " << fmt(median(hwm[0]), 0) << " | " << fmt(median(hwm[1]), 0) << " | "
-       << fmt(median(hwm_ratio), 2) << " |\n";
-    md << "| after keys (median) | " << fmt(median(rss_keys[0]), 0) << " | " << fmt(median(rss_keys[1]), 0) << " | "
-       << ratio(median(rss_keys[0]), median(rss_keys[1])) << " | " << fmt(median(hwm_keys[0]), 0) << " | "
-       << fmt(median(hwm_keys[1]), 0) << " | " << ratio(median(hwm_keys[0]), median(hwm_keys[1])) << " |\n\n";
+        medians->clear();
+        md << "| **median**";
+        for (int q = 0; q < count; q++) {
+            medians->push_back(median(at(values, q)));
+            md << " | **" << fmt(medians->back(), decimals) << "**";
+        }
+        for (int q = 0; q < peer; q++) md << " | **" << fmt(median(at(ratios, q)), 2) << "**";
+        md << " |\n";
+        md << "| ratio of the medians";
+        for (int q = 0; q < count; q++) md << " | ";
+        for (int q = 0; q < peer; q++) md << " | " << ratio(at(*medians, q), at(*medians, peer));
+        md << " |\n\n";
+    };
+
+    md << "### Start-up\n\nFrom fork/exec until the window's pixels equal its final frame (taken from a calibration "
+          "run that waited until the window had not changed for "
+       << settings.settle_ms << " ms), polled with XGetImage; and, for reference, until the window was mapped "
+          "(MapNotify). Milliseconds.\n\n";
+    std::vector<double> startup, mapped;
+    per_run_table("painted", 1, [](const TimedRun& r) { return r.painted_ms; }, &startup);
+    per_run_table("mapped", 1, [](const TimedRun& r) { return r.mapped_ms; }, &mapped);
+
+    md << "### Memory once idle\n\nFrom /proc/PID/status once the window is painted and the process sleeps. "
+          "Kilobytes.\n\n";
+    std::vector<double> idle_rss, idle_hwm, rss_keys;
+    per_run_table("VmRSS", 0, [](const TimedRun& r) { return r.rss_kb; }, &idle_rss);
+    per_run_table("VmHWM", 0, [](const TimedRun& r) { return r.hwm_kb; }, &idle_hwm);
+    md << "After each run's typed keys (VmRSS):\n\n";
+    per_run_table("VmRSS", 0, [](const TimedRun& r) { return r.rss_after_keys_kb; }, &rss_keys);
 
     md << "### Key-to-pixels latency\n\nFrom the XTEST press of a digit (cycles of \"" << CYCLE_DIGITS
-       << "\" then Delete, Delete not timed) to the first change of the window's pixels in the rows that typing "
-          "changes, polled with XGetImage; the next key is pressed once the pixels equal the calibrated ones. "
-       << settings.keys << " digits per run. Microseconds.\n\n";
-    md << "| run | ciphrona median | xcalc median | ratio |\n|---:|---:|---:|---:|\n";
-    std::vector<double> all_latency[2], latency_ratio;
-    for (int run = 0; run < settings.runs; run++) {
-        double m[2];
-        for (int p = 0; p < 2; p++) {
-            const TimedRun& r = results[p][static_cast<size_t>(run)];
-            std::vector<double> us;
-            for (double l : r.latencies_ms) us.push_back(l * 1000);
-            m[p] = median(us);
-            all_latency[p].insert(all_latency[p].end(), us.begin(), us.end());
-        }
-        md << "| " << run + 1 << " | " << fmt(m[0], 0) << " | " << fmt(m[1], 0) << " | " << ratio(m[0], m[1]) << " |\n";
-        latency_ratio.push_back(std::isnan(m[0]) || std::isnan(m[1]) ? NAN : m[0] / m[1]);
+       << "\" then Delete; Delete is not timed) to the first change of the window's pixels in the rows that typing "
+          "changes, polled with XGetImage; the next key is pressed once those rows equal the calibrated ones. "
+       << settings.keys << " digits per run; per run the median. Microseconds.\n\n";
+    std::vector<double> run_medians;
+    per_run_table("median", 0, [](const TimedRun& r) {
+        std::vector<double> us;
+        for (double l : r.latencies_ms) us.push_back(l * 1000);
+        return median(us);
+    }, &run_medians);
+    std::vector<double> latency;
+    md << "Over all timed keys:\n\n";
+    header("figure", "", false);
+    std::vector<std::vector<double>> all(static_cast<size_t>(count));
+    for (int q = 0; q < count; q++)
+        for (const TimedRun& r : at(results, q))
+            for (double l : r.latencies_ms) at(all, q).push_back(l * 1000);
+    md << "| **median**";
+    for (int q = 0; q < count; q++) {
+        latency.push_back(median(at(all, q)));
+        md << " | **" << fmt(latency.back(), 0) << "**";
     }
-    double latency[2] = {median(all_latency[0]), median(all_latency[1])};
-    md << "| **median of all keys** | **" << fmt(latency[0], 0) << "** | **" << fmt(latency[1], 0) << "** | **"
-       << ratio(latency[0], latency[1]) << "** |\n";
-    md << "| 90th percentile | " << fmt(percentile(all_latency[0], 0.9), 0) << " | "
-       << fmt(percentile(all_latency[1], 0.9), 0) << " | " << ratio(percentile(all_latency[0], 0.9), percentile(all_latency[1], 0.9))
-       << " |\n";
-    md << "| keys timed | " << all_latency[0].size() << " | " << all_latency[1].size() << " | |\n";
-    md << "| median of the pair ratios | | | " << fmt(median(latency_ratio), 2) << " |\n\n";
+    md << " |\n| 90th percentile";
+    for (int q = 0; q < count; q++) md << " | " << fmt(percentile(at(all, q), 0.9), 0);
+    md << " |\n| keys timed";
+    for (int q = 0; q < count; q++) md << " | " << std::count_if(at(all, q).begin(), at(all, q).end(), [](double x) { return !std::isnan(x); });
+    md << " |\n\n";
 
     md << "### X traffic\n\nCounted through the xtrace proxy (`xtrace -n -k`): requests, and round trips "
           "(requests that the server answers with a reply). Start-up runs from the connection until the window "
           "is painted and the process idle; per digit is the mean over the digits of a second \""
        << CYCLE_DIGITS << "\" cycle.\n\n";
-    md << "| figure | ciphrona | xcalc |\n|---|---:|---:|\n";
-    auto count_row = [&](const char* label, Counts InstrumentedRun::*part, double Counts::*field, int decimals) {
+    header("figure", "", false);
+    auto count_row = [&](const char* label, const std::vector<InstrumentedRun>& runs, Counts InstrumentedRun::*part,
+                         double Counts::*field, int decimals) {
         md << "| " << label;
-        for (int p = 0; p < 2; p++) {
-            const InstrumentedRun& r = traced[p];
+        for (int q = 0; q < count; q++) {
+            const InstrumentedRun& r = at(runs, q);
             md << " | " << (r.ok ? fmt((r.*part).*field, decimals) : "n/a");
         }
         md << " |\n";
     };
-    count_row("start-up requests", &InstrumentedRun::startup, &Counts::requests, 0);
-    count_row("start-up round trips", &InstrumentedRun::startup, &Counts::replies, 0);
-    count_row("first digit: requests", &InstrumentedRun::first_key, &Counts::requests, 0);
-    count_row("first digit: round trips", &InstrumentedRun::first_key, &Counts::replies, 0);
-    count_row("**requests per typed digit**", &InstrumentedRun::per_digit, &Counts::requests, 2);
-    count_row("**round trips per typed digit**", &InstrumentedRun::per_digit, &Counts::replies, 2);
-    count_row("Delete (clear): requests", &InstrumentedRun::clear_key, &Counts::requests, 0);
-    count_row("Delete (clear): round trips", &InstrumentedRun::clear_key, &Counts::replies, 0);
+    count_row("start-up requests", traced, &InstrumentedRun::startup, &Counts::requests, 0);
+    count_row("start-up round trips", traced, &InstrumentedRun::startup, &Counts::replies, 0);
+    count_row("first digit: requests", traced, &InstrumentedRun::first_key, &Counts::requests, 0);
+    count_row("first digit: round trips", traced, &InstrumentedRun::first_key, &Counts::replies, 0);
+    count_row("**requests per typed digit**", traced, &InstrumentedRun::per_digit, &Counts::requests, 2);
+    count_row("**round trips per typed digit**", traced, &InstrumentedRun::per_digit, &Counts::replies, 2);
+    count_row("Delete (clear): requests", traced, &InstrumentedRun::clear_key, &Counts::requests, 0);
+    count_row("Delete (clear): round trips", traced, &InstrumentedRun::clear_key, &Counts::replies, 0);
     md << "\n";
 
     md << "### Heap allocations\n\nCalls of malloc, calloc and realloc in the process, counted by `alloc_counter` "
           "(LD_PRELOAD). Start-up counts from the library's load until the window is painted and the process idle; "
-          "per key is the mean over the 9 keys of a second cycle (8 digits and Delete).\n\n";
-    md << "| figure | ciphrona | xcalc |\n|---|---:|---:|\n";
-    auto alloc_row = [&](const char* label, Counts InstrumentedRun::*part, int decimals) {
-        md << "| " << label;
-        for (int p = 0; p < 2; p++) {
-            const InstrumentedRun& r = counted[p];
-            md << " | " << (r.ok ? fmt((r.*part).allocations, decimals) : "n/a");
-        }
-        md << " |\n";
-    };
-    alloc_row("start-up allocations", &InstrumentedRun::startup, 0);
-    alloc_row("first digit", &InstrumentedRun::first_key, 0);
-    alloc_row("**allocations per typed key**", &InstrumentedRun::per_key, 2);
-    alloc_row("per typed digit", &InstrumentedRun::per_digit, 2);
-    alloc_row("Delete (clear)", &InstrumentedRun::clear_key, 0);
+          "per key is the mean over the 9 keys of a second cycle (8 digits and Delete). A statically linked program "
+          "takes no LD_PRELOAD library: its code is the same as the dynamically linked build's, so that build's "
+          "counts stand for it.\n\n";
+    header("figure", "", false);
+    count_row("start-up allocations", counted, &InstrumentedRun::startup, &Counts::allocations, 0);
+    count_row("first digit", counted, &InstrumentedRun::first_key, &Counts::allocations, 0);
+    count_row("**allocations per typed key**", counted, &InstrumentedRun::per_key, &Counts::allocations, 2);
+    count_row("per typed digit", counted, &InstrumentedRun::per_digit, &Counts::allocations, 2);
+    count_row("Delete (clear)", counted, &InstrumentedRun::clear_key, &Counts::allocations, 0);
     md << "\n";
 
-    md << "### Targets\n\n| target | figure | |\n|---|---|---|\n";
-    md << "| start-up median at most half of xcalc's | " << fmt(startup[0]) << " ms vs " << fmt(startup[1]) << " ms (ratio "
-       << ratio(startup[0], startup[1]) << ") | " << met(!std::isnan(startup[0]) && startup[0] <= startup[1] / 2) << " |\n";
-    md << "| idle VmRSS at most half of xcalc's | " << fmt(idle_rss[0], 0) << " kB vs " << fmt(idle_rss[1], 0)
-       << " kB (ratio " << ratio(idle_rss[0], idle_rss[1]) << ") | "
-       << met(!std::isnan(idle_rss[0]) && idle_rss[0] <= idle_rss[1] / 2) << " |\n";
-    md << "| key-to-pixels latency no worse than xcalc's | " << fmt(latency[0], 0) << " µs vs " << fmt(latency[1], 0)
-       << " µs (ratio " << ratio(latency[0], latency[1]) << ") | " << met(!std::isnan(latency[0]) && latency[0] <= latency[1])
-       << " |\n";
-    const Counts& digit = traced[0].per_digit;
-    bool traffic_ok = traced[0].ok && digit.replies == 0 && digit.requests <= 6;
-    md << "| no round trip and at most 6 requests per typed digit | "
-       << (traced[0].ok ? fmt(digit.replies, 2) + " round trips, " + fmt(digit.requests, 2) + " requests" : "n/a") << " | "
-       << met(traffic_ok) << " |\n";
-    const Counts& key = counted[0].per_key;
-    md << "| no heap allocation per key | "
-       << (counted[0].ok ? fmt(key.allocations, 2) + " per key (first digit " + fmt(counted[0].first_key.allocations, 0) + ")" : "n/a")
-       << " | " << met(counted[0].ok && key.allocations == 0) << " |\n";
+    md << "### Targets\n\n| target | build | figure | |\n|---|---|---|---|\n";
+    for (int q = 0; q < peer; q++) {
+        const std::string& name = at(programs, q).name;
+        double s = at(startup, q), sp = at(startup, peer);
+        md << "| start-up median at most half of xcalc's | " << name << " | " << fmt(s) << " ms vs " << fmt(sp)
+           << " ms (ratio " << ratio(s, sp) << ") | " << met(!std::isnan(s) && !std::isnan(sp) && s <= sp / 2) << " |\n";
+    }
+    for (int q = 0; q < peer; q++) {
+        const std::string& name = at(programs, q).name;
+        double s = at(idle_rss, q), sp = at(idle_rss, peer);
+        md << "| idle VmRSS at most half of xcalc's | " << name << " | " << fmt(s, 0) << " kB vs " << fmt(sp, 0)
+           << " kB (ratio " << ratio(s, sp) << ") | " << met(!std::isnan(s) && !std::isnan(sp) && s <= sp / 2) << " |\n";
+    }
+    for (int q = 0; q < peer; q++) {
+        const std::string& name = at(programs, q).name;
+        double s = at(latency, q), sp = at(latency, peer);
+        md << "| key-to-pixels latency no worse than xcalc's | " << name << " | " << fmt(s, 0) << " µs vs " << fmt(sp, 0)
+           << " µs (ratio " << ratio(s, sp) << ") | " << met(!std::isnan(s) && !std::isnan(sp) && s <= sp) << " |\n";
+    }
+    for (int q = 0; q < peer; q++) {
+        const InstrumentedRun& t = at(traced, q);
+        md << "| no round trip and at most 6 requests per typed digit | " << at(programs, q).name << " | "
+           << (t.ok ? fmt(t.per_digit.replies, 2) + " round trips, " + fmt(t.per_digit.requests, 2) + " requests" : "n/a")
+           << " | " << met(t.ok && t.per_digit.replies == 0 && t.per_digit.requests <= 6) << " |\n";
+    }
+    {
+        const InstrumentedRun& a = at(counted, 0);
+        md << "| no heap allocation per key | " << at(programs, 0).name << (peer > 1 ? " (stands for every build)" : "")
+           << " | " << (a.ok ? fmt(a.per_key.allocations, 2) + " per key (first digit " + fmt(a.first_key.allocations, 0) + ")" : "n/a")
+           << " | " << met(a.ok && a.per_key.allocations == 0) << " |\n";
+    }
 
     std::string text = md.str();
     if (settings.out == "-") {

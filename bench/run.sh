@@ -1,10 +1,10 @@
 #!/bin/sh
 # Runs every benchmark and writes bench/RESULTS.md: the engine micro-benchmarks, then ciphrona
 # side by side with xcalc on a private Xvfb (start-up, memory, key latency, X traffic, allocations).
-# RUNS (default 15) timed starts of each program, KEYS (default 40) digits timed per start.
+# RUNS (default 20) timed starts of each program, KEYS (default 40) digits timed per start.
 set -e
 cd "$(dirname "$0")/.."
-RUNS=${RUNS:-15}
+RUNS=${RUNS:-20}
 KEYS=${KEYS:-40}
 bench/install-deps.sh
 build=build-bench
@@ -18,10 +18,11 @@ echo "bench: engine micro-benchmarks" >&2
 "$build/bench/engine_bench" --benchmark_color=false >"$tmp/engine.txt" 2>&1
 
 echo "bench: whole programs, $RUNS runs of each" >&2
-help=""
-[ -r data/ciphrona.hel ] && help="--help-file data/ciphrona.hel"
+extra=""
+[ -r data/ciphrona.hel ] && extra="--help-file data/ciphrona.hel"
+[ -x "$build/bench/ciphrona_static" ] && extra="$extra --ciphrona-static $build/bench/ciphrona_static"
 # shellcheck disable=SC2086
-"$build/bench/peer_bench" --ciphrona "$build/ciphrona" --peer "$(command -v xcalc)" $help \
+"$build/bench/peer_bench" --ciphrona "$build/ciphrona" --peer "$(command -v xcalc)" $extra \
   --alloc-lib "$build/bench/liballoc_counter.so" --runs "$RUNS" --keys "$KEYS" --out "$tmp/peer.md"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
