@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -152,6 +153,7 @@ struct Program {
     std::string name;
     std::vector<std::string> argv;
     bool preload_works = true;  // false for a statically linked program
+    std::string shown_path;     // the path as given on the command line, for the report
 };
 
 pid_t launch(const Program& program, const std::string& display, const std::vector<std::string>& env) {
@@ -472,6 +474,34 @@ double proc_kb(pid_t pid, const char* field) {
     return std::strtod(v.c_str(), nullptr);
 }
 
+// Resident kilobytes by mapping (file name, or [heap], [stack], "anonymous"), largest first.
+std::vector<std::pair<std::string, double>> resident_by_mapping(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+    std::vector<std::pair<std::string, double>> sizes;
+    std::string line, name;
+    while (std::getline(in, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields >> std::ws, name);
+            if (name.empty()) name = "anonymous";
+            size_t slash = name.rfind('/');
+            if (slash != std::string::npos) name = name.substr(slash + 1);
+        } else if (line.compare(0, 4, "Rss:") == 0) {
+            double kb = std::strtod(line.c_str() + 4, nullptr);
+            auto it = std::find_if(sizes.begin(), sizes.end(), [&](const auto& e) { return e.first == name; });
+            if (it == sizes.end())
+                sizes.push_back({name, kb});
+            else
+                it->second += kb;
+        }
+    }
+    sizes.erase(std::remove_if(sizes.begin(), sizes.end(), [](const auto& e) { return e.second == 0; }), sizes.end());
+    std::sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return sizes;
+}
+
 // Wait until the process sleeps (state S) on three checks in a row, 10 ms apart.
 void wait_until_idle(pid_t pid) {
     int sleeping = 0;
@@ -488,6 +518,7 @@ struct TimedRun {
     double rss_kb = NAN, hwm_kb = NAN;
     double rss_after_keys_kb = NAN, hwm_after_keys_kb = NAN;
     std::vector<double> latencies_ms;
+    std::vector<std::pair<std::string, double>> resident;  // by mapping, once idle
     bool failed = false;
 };
 
@@ -511,6 +542,7 @@ TimedRun timed_run(const Program& program, const Calibration& c) {
     wait_until_idle(pid);
     r.rss_kb = proc_kb(pid, "VmRSS");
     r.hwm_kb = proc_kb(pid, "VmHWM");
+    r.resident = resident_by_mapping(pid);
 
     int typed_digits = 0;
     for (int n = 0; typed_digits < settings.keys && !r.failed; n++) {
@@ -614,7 +646,7 @@ InstrumentedRun instrumented_run(const Program& program, const Calibration& c, b
         int number = 0;
         std::string socket = free_display_socket(&number);
         display = ":" + std::to_string(number);
-        Program xtrace{"xtrace", {"/usr/bin/xtrace", "-n", "-k", "-d", server.display, "-D", display, "-o", log_file}, true};
+        Program xtrace{"xtrace", {"/usr/bin/xtrace", "-n", "-k", "-d", server.display, "-D", display, "-o", log_file}, true, ""};
         proxy = launch(xtrace, server.display, {});
         our_sockets.push_back(socket);
         double deadline = now_ms() + 5000;
@@ -747,6 +779,7 @@ std::string absolute(const std::string& path) {
 
 int main(int argc, char** argv) {
     parse_args(argc, argv);
+    const Settings given = settings;
     settings.ciphrona = absolute(settings.ciphrona);
     settings.peer = absolute(settings.peer);
     if (!settings.ciphrona_static.empty()) settings.ciphrona_static = absolute(settings.ciphrona_static);
@@ -773,17 +806,18 @@ int main(int argc, char** argv) {
 
     // The programs measured; the peer comes last and every ratio is against it.
     std::vector<Program> programs;
-    auto add_ciphrona = [&](const char* name, const std::string& path, bool preload) {
-        Program p{name, {path}, preload};
+    auto add_ciphrona = [&](const char* name, const std::string& path, bool preload, const std::string& shown) {
+        Program p{name, {path}, preload, shown};
         if (!settings.ciphrona_help.empty()) {
             p.argv.push_back("-h");
             p.argv.push_back(absolute(settings.ciphrona_help));
         }
         programs.push_back(p);
     };
-    add_ciphrona("ciphrona", settings.ciphrona, true);
-    if (!settings.ciphrona_static.empty()) add_ciphrona("ciphrona-static", settings.ciphrona_static, false);
-    programs.push_back(Program{"xcalc", {settings.peer}, true});
+    add_ciphrona("ciphrona", settings.ciphrona, true, given.ciphrona);
+    if (!settings.ciphrona_static.empty())
+        add_ciphrona("ciphrona-static", settings.ciphrona_static, false, given.ciphrona_static);
+    programs.push_back(Program{"xcalc", {settings.peer}, true, given.peer});
     const int count = static_cast<int>(programs.size());
     const int peer = count - 1;
 
@@ -839,7 +873,7 @@ int main(int argc, char** argv) {
     for (int q = 0; q < count; q++) {
         const Program& p = at(programs, q);
         const Calibration& c = at(cal, q);
-        md << "- **" << p.name << "**: `" << p.argv[0] << "`";
+        md << "- **" << p.name << "**: `" << p.shown_path << "`";
         if (q == peer && !peer_version.empty()) md << " (" << peer_version << ")";
         if (c.ok)
             md << "; window " << c.window.w << "x" << c.window.h << ", typed digits change rows " << c.strip.y << "-"
@@ -905,7 +939,19 @@ int main(int argc, char** argv) {
     std::vector<double> idle_rss, idle_hwm, rss_keys;
     per_run_table("VmRSS", 0, [](const TimedRun& r) { return r.rss_kb; }, &idle_rss);
     per_run_table("VmHWM", 0, [](const TimedRun& r) { return r.hwm_kb; }, &idle_hwm);
-    md << "After each run's typed keys (VmRSS):\n\n";
+    md << "Where the idle resident pages of the first run lie, by mapping (kB):\n\n";
+    for (int q = 0; q < count; q++) {
+        const std::vector<TimedRun>& runs = at(results, q);
+        if (runs.empty() || runs[0].resident.empty()) continue;
+        md << "- " << at(programs, q).name << ":";
+        const char* separator = " ";
+        for (const auto& [name, kb] : runs[0].resident) {
+            md << separator << name << " " << fmt(kb, 0);
+            separator = ", ";
+        }
+        md << ".\n";
+    }
+    md << "\nAfter each run's typed keys (VmRSS):\n\n";
     per_run_table("VmRSS", 0, [](const TimedRun& r) { return r.rss_after_keys_kb; }, &rss_keys);
 
     md << "### Key-to-pixels latency\n\nFrom the XTEST press of a digit (cycles of \"" << CYCLE_DIGITS

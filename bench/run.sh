@@ -29,13 +29,14 @@ cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 os=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")
 commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-git diff --quiet HEAD 2>/dev/null || commit="$commit (with local changes)"
+git diff --quiet HEAD -- . ':(exclude)bench/RESULTS.md' 2>/dev/null || commit="$commit (with local changes)"
 {
   echo "# Benchmark results"
   echo
   echo "Written by \`bench/run.sh\` (RUNS=$RUNS KEYS=$KEYS) on $(date -u '+%Y-%m-%d %H:%M UTC'), commit $commit."
   echo
   echo "Machine: $cpu, $(nproc) CPUs, $memory; $os; $(uname -sr); $(c++ --version | head -1);"
+  echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg);"
   echo "build type RelWithDebInfo (-O2), as \`scripts/run.sh\` builds it."
   echo
   echo "Command: \`RUNS=$RUNS KEYS=$KEYS bench/run.sh\`"
