@@ -1051,7 +1051,13 @@ int main(int argc, char** argv) {
            << " | " << met(a.ok && a.per_key.allocations == 0) << " |\n";
     }
 
+    md << "\nWhy a target is missed, and what would reach it: see \"Notes on the targets\" at the end.\n";
+
+    // The targets come first, after the list of programs.
     std::string text = md.str();
+    size_t targets = text.find("### Targets"), first = text.find("### Start-up");
+    if (targets != std::string::npos && first != std::string::npos && first < targets)
+        text = text.substr(0, first) + text.substr(targets) + "\n" + text.substr(first, targets - first);
     if (settings.out == "-") {
         std::fputs(text.c_str(), stdout);
     } else {
