@@ -193,9 +193,6 @@ void offer_digit_choice() {
     }
 }
 
-// The digit chooser: no choice for now, so the right button presses keys like the others.
-int choose_digit(int) { return 0; }
-
 void apply_digit_choice(int menu_position, int choice) {
     if (menu_position < 0 || menu_position >= 8 || choice < 1 || choice > 10) return;
     calc.pending_key = static_cast<unsigned char>(MENU_KEYS[menu_position]);

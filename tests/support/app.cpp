@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -157,4 +159,35 @@ unsigned long panel_pixel(int x, int y) {
     unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return pixel;
+}
+
+Display* open_test_connection() { return XOpenDisplay(server.display.c_str()); }
+
+bool wait_for_named_window(Display* dpy, const char* name, int timeout_ms, WindowPlace* place) {
+    for (int waited = 0; waited <= timeout_ms; waited += 10) {
+        Window root = DefaultRootWindow(dpy), parent, *children = nullptr;
+        unsigned count = 0;
+        bool found = false;
+        if (XQueryTree(dpy, root, &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; i++) {
+                char* window_name = nullptr;
+                XWindowAttributes attributes;
+                if (!XFetchName(dpy, children[i], &window_name)) continue;
+                bool same = std::string(window_name) == name;
+                XFree(window_name);
+                if (!same || !XGetWindowAttributes(dpy, children[i], &attributes)) continue;
+                if (attributes.map_state != IsViewable) continue;
+                place->window = children[i];
+                place->x = attributes.x + attributes.border_width;
+                place->y = attributes.y + attributes.border_width;
+                place->width = attributes.width;
+                place->height = attributes.height;
+                found = true;
+            }
+            if (children) XFree(children);
+        }
+        if (found) return true;
+        usleep(10000);
+    }
+    return false;
 }

@@ -39,3 +39,15 @@ void reset_calculator();
 // The panel's pixels as the server holds them.
 XImage* grab_panel();
 unsigned long panel_pixel(int x, int y);
+
+// A further connection to the program's server, for a second "user" acting on a thread of its own
+// while the test's thread is inside the program's event handling (call XInitThreads() before app_start).
+Display* open_test_connection();
+// The root-relative outer geometry of a viewable child of the root window.
+struct WindowPlace {
+    Window window = 0;
+    int x = 0, y = 0;                // of the inside's top-left corner, on the root window
+    int width = 0, height = 0;       // inside size
+};
+// Waits (bounded) until a viewable child of the root named `name` exists on `dpy`.
+bool wait_for_named_window(Display* dpy, const char* name, int timeout_ms, WindowPlace* place);

@@ -1,0 +1,351 @@
+// The digit chooser.
+#include "frontend/digit_chooser.h"
+
+#include "engine/calc_state.h"
+#include "frontend/display_setup.h"
+#include "frontend/event_loop.h"
+#include "frontend/panel_drawing.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <poll.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int MENU_PAD = 6;          // pixels left of the texts and above/below each row's text
+constexpr int MENU_MIN_WIDTH = 60;
+constexpr int MENU_BORDER = 1;
+constexpr int POINTER_INSET = 12;    // the pointer sits this far inside the title row's left edge
+constexpr int TITLE_ROW = 0;
+
+struct DigitMenu {
+    Window window;                 // created at the first use, then mapped and unmapped
+    int menu_position;             // the MENU_KEYS position the menu is open for
+    int x, y;                      // root position of the menu's outer top-left corner
+    int width, height;             // inside size
+    int row_height;
+    bool title_at_bottom;          // not enough room below the pointer: the entries lie above the title
+    int highlighted;               // entry under the pointer, 0..9, or -1
+    char title[8];                 // the key's label without its padding
+};
+
+DigitMenu menu;
+
+struct HeldEvents {
+    XEvent events[MENU_HELD_EVENTS];  // in arrival order
+    int count;
+    bool panel_exposed, registers_exposed;
+    XEvent panel_exposure, registers_exposure;
+};
+
+HeldEvents held;
+
+XFontStruct* menu_font() { return frontend.fonts[FONT_NORMAL]; }
+
+// The text of entry d: the constant's or function's label for CON and FUN, else the digit.
+const char* entry_text(int d) {
+    char key = MENU_KEYS[menu.menu_position];
+    if (key == '#' && calc.constant_descriptions[d][0] != '\0') return calc.constant_descriptions[d];
+    if (key == CTRL_F && calc.function_descriptions[d][0] != '\0') return calc.function_descriptions[d];
+    return MENU_DIGITS[d];
+}
+
+int text_length(const char* text) { return static_cast<int>(strnlen(text, TEXT_SIZE - 1)); }
+
+int text_width(const char* text) {
+    XFontStruct* font = menu_font();
+    return font ? XTextWidth(font, text, text_length(text)) : 6 * text_length(text);
+}
+
+// Screen row (0 = top) of menu row r, where row 0 is the title and row 1 + d the entry of digit d.
+int screen_row(int r) { return menu.title_at_bottom ? MENU_ROWS - 1 - r : r; }
+
+void set_gc(unsigned long pixel, bool with_font) {
+    frontend.gc_values.function = GXcopy;
+    frontend.gc_values.foreground = pixel;
+    unsigned long mask = GCFunction | GCForeground;
+    XFontStruct* font = menu_font();
+    if (with_font && font) {
+        frontend.gc_values.font = font->fid;
+        frontend.current_font = font;
+        mask |= GCFont;
+    }
+    XChangeGC(frontend.connection, frontend.gc, mask, &frontend.gc_values);
+}
+
+void paint_row(int r) {
+    Display* dpy = frontend.connection;
+    int top = screen_row(r) * menu.row_height;
+    bool title = r == TITLE_ROW;
+    bool lit = !title && r - 1 == menu.highlighted;
+    int fill = lit ? PAL_BLACK : PAL_WHITE;
+    int ink = lit ? PAL_WHITE : PAL_BLACK;
+    if (title && frontend.colour_display) {
+        fill = PAL_GREY;
+        ink = PAL_WHITE;
+    }
+    set_gc(slot_pixel(fill), false);
+    XFillRectangle(dpy, menu.window, frontend.gc, 0, top, static_cast<unsigned>(menu.width),
+                   static_cast<unsigned>(menu.row_height));
+    const char* text = title ? menu.title : entry_text(r - 1);
+    XFontStruct* font = menu_font();
+    int ascent = font ? font->ascent : 10;
+    set_gc(slot_pixel(ink), true);
+    XDrawString(dpy, menu.window, frontend.gc, MENU_PAD, top + MENU_PAD / 2 + ascent, text, text_length(text));
+    if (title) {
+        int line_y = menu.title_at_bottom ? top : top + menu.row_height - 1;
+        set_gc(slot_pixel(PAL_BLACK), false);
+        XDrawLine(dpy, menu.window, frontend.gc, 0, line_y, menu.width, line_y);
+    }
+}
+
+void paint_menu() {
+    for (int r = 0; r < MENU_ROWS; r++) paint_row(r);
+}
+
+// Entry 0..9 at a position inside the menu, or -1 for the title and everything outside.
+int entry_at(int x, int y) {
+    if (x < 0 || x >= menu.width || y < 0 || y >= menu.height) return -1;
+    int row = y / menu.row_height;
+    if (row >= MENU_ROWS) return -1;
+    int r = menu.title_at_bottom ? MENU_ROWS - 1 - row : row;
+    return r == TITLE_ROW ? -1 : r - 1;
+}
+
+int entry_at_root(int root_x, int root_y) {
+    return entry_at(root_x - menu.x - MENU_BORDER, root_y - menu.y - MENU_BORDER);
+}
+
+void highlight(int entry) {
+    if (entry == menu.highlighted) return;
+    int previous = menu.highlighted;
+    menu.highlighted = entry;
+    if (previous >= 0) paint_row(previous + 1);
+    if (entry >= 0) paint_row(entry + 1);
+}
+
+// Size and place the menu so that the title row lies under the pointer at (root_x, root_y).
+void lay_out(int root_x, int root_y) {
+    Display* dpy = frontend.connection;
+    XFontStruct* font = menu_font();
+    int text_height = font ? font->ascent + font->descent : 13;
+    menu.row_height = text_height + MENU_PAD;
+    menu.height = menu.row_height * MENU_ROWS;
+    int widest = text_width(menu.title);
+    for (int d = 0; d < REGISTER_COUNT; d++) {
+        int w = text_width(entry_text(d));
+        if (w > widest) widest = w;
+    }
+    int screen_width = DisplayWidth(dpy, frontend.screen);
+    int screen_height = DisplayHeight(dpy, frontend.screen);
+    menu.width = widest + 2 * MENU_PAD;
+    if (menu.width < MENU_MIN_WIDTH) menu.width = MENU_MIN_WIDTH;
+    if (menu.width > screen_width - 2 * MENU_BORDER) menu.width = screen_width - 2 * MENU_BORDER;
+    int outer_width = menu.width + 2 * MENU_BORDER;
+    int outer_height = menu.height + 2 * MENU_BORDER;
+
+    menu.x = root_x - POINTER_INSET;
+    if (menu.x + outer_width > screen_width) menu.x = screen_width - outer_width;
+    if (menu.x < 0) menu.x = 0;
+    int below = root_y - MENU_BORDER - menu.row_height / 2;  // title row centred on the pointer, entries below
+    int above = root_y + MENU_BORDER + menu.row_height / 2 - outer_height;  // entries above, title at the bottom
+    menu.title_at_bottom = below + outer_height > screen_height && above >= 0;
+    menu.y = menu.title_at_bottom ? above : below;
+    menu.highlighted = -1;
+}
+
+void create_menu_window() {
+    Display* dpy = frontend.connection;
+    XSetWindowAttributes attributes;
+    attributes.override_redirect = True;
+    attributes.background_pixel = slot_pixel(PAL_WHITE);
+    attributes.border_pixel = frontend.black_pixel;
+    attributes.event_mask = ExposureMask | KeyPressMask;  // keys typed over the menu belong to the panel
+    menu.window = XCreateWindow(dpy, RootWindow(dpy, frontend.screen), 0, 0, 1, 1, MENU_BORDER, CopyFromParent,
+                                InputOutput, CopyFromParent,
+                                CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+    XStoreName(dpy, menu.window, "ciphrona digits");
+}
+
+// Left over once the menu is gone: its own events, and the panel's crossings that its showing and
+// hiding caused (a Leave would cancel the held press).
+Bool is_stale_event(Display*, XEvent* event, XPointer) {
+    bool crossing = event->type == EnterNotify || event->type == LeaveNotify;
+    Window window = event->xany.window;
+    return window == menu.window || (crossing && window == frontend.panel_window) ? True : False;
+}
+
+void hold_event(const XEvent& event) {
+    switch (event.type) {
+        case Expose:
+            if (event.xexpose.window == frontend.panel_window) {
+                held.panel_exposed = true;
+                held.panel_exposure = event;
+            } else if (event.xexpose.window == frontend.register_window) {
+                held.registers_exposed = true;
+                held.registers_exposure = event;
+            }
+            return;
+        case EnterNotify:
+        case LeaveNotify:
+            // the menu appearing under the pointer and its grab make the pointer leave the panel;
+            // that is no movement of the user's and must not cancel the held press
+            return;
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+        case KeyRelease:
+            return;  // other buttons while the right one is held count for nothing, as in the event loop
+        default: break;
+    }
+    if (held.count < MENU_HELD_EVENTS) held.events[held.count++] = event;
+}
+
+// Root position of the panel's inside, for moving the menu's events over to the panel.
+void panel_origin(int* x, int* y) {
+    Window child;
+    Display* dpy = frontend.connection;
+    XTranslateCoordinates(dpy, frontend.panel_window, RootWindow(dpy, frontend.screen), 0, 0, x, y, &child);
+}
+
+// The release, in panel coordinates, for the event loop.
+void release_for_panel(XEvent* release, int root_x, int root_y) {
+    int panel_x = 0, panel_y = 0;
+    panel_origin(&panel_x, &panel_y);
+    release->xbutton.window = frontend.panel_window;
+    release->xbutton.subwindow = None;
+    release->xbutton.x = root_x - panel_x;
+    release->xbutton.y = root_y - panel_y;
+    release->xbutton.x_root = root_x;
+    release->xbutton.y_root = root_y;
+}
+
+// Button 3 is still held, as the server sees it; the pointer position comes with the answer.
+bool right_button_held(int* root_x, int* root_y) {
+    Display* dpy = frontend.connection;
+    Window root, child;
+    int x, y;
+    unsigned int mask = 0;
+    XQueryPointer(dpy, frontend.panel_window, &root, &child, root_x, root_y, &x, &y, &mask);
+    return (mask & Button3Mask) != 0;
+}
+
+// Waits for the right button's release; returns the entry it chose (0..9) or -1, and fills `release`.
+int wait_for_release(XEvent* release) {
+    Display* dpy = frontend.connection;
+    for (;;) {
+        if (XPending(dpy) == 0) {
+            XFlush(dpy);
+            pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+            if (poll(&connection, 1, MENU_POLL_MS) > 0) continue;
+            int root_x = 0, root_y = 0;
+            if (right_button_held(&root_x, &root_y) || XPending(dpy) > 0) continue;
+            // released, and the release never reached us: stand in for it
+            std::memset(release, 0, sizeof *release);
+            release->xbutton.type = ButtonRelease;
+            release->xbutton.display = dpy;
+            release->xbutton.root = RootWindow(dpy, frontend.screen);
+            release->xbutton.button = Button3;
+            release->xbutton.same_screen = True;
+            release_for_panel(release, root_x, root_y);
+            return entry_at_root(root_x, root_y);
+        }
+        XEvent event;
+        XNextEvent(dpy, &event);
+        if (event.xany.window == menu.window) {
+            switch (event.type) {
+                case Expose:
+                    if (event.xexpose.count == 0) paint_menu();
+                    break;
+                case MotionNotify: highlight(entry_at(event.xmotion.x, event.xmotion.y)); break;
+                case EnterNotify:
+                case LeaveNotify: highlight(entry_at(event.xcrossing.x, event.xcrossing.y)); break;
+                case KeyPress: {
+                    int panel_x = 0, panel_y = 0;
+                    panel_origin(&panel_x, &panel_y);
+                    event.xkey.window = frontend.panel_window;
+                    event.xkey.subwindow = None;
+                    event.xkey.x = event.xkey.x_root - panel_x;
+                    event.xkey.y = event.xkey.y_root - panel_y;
+                    hold_event(event);
+                    break;
+                }
+                case ButtonRelease:
+                    if (event.xbutton.button != Button3) break;
+                    *release = event;
+                    release_for_panel(release, event.xbutton.x_root, event.xbutton.y_root);
+                    return entry_at(event.xbutton.x, event.xbutton.y);
+                default: break;
+            }
+            continue;
+        }
+        if (event.type == ButtonRelease && event.xbutton.button == Button3) {
+            // released before the menu's grab took over: the panel had it
+            *release = event;
+            return entry_at_root(event.xbutton.x_root, event.xbutton.y_root);
+        }
+        hold_event(event);
+    }
+}
+
+// Everything kept while the menu was up goes back in front of the queue, in its order, the release last.
+void give_back(XEvent* release) {
+    Display* dpy = frontend.connection;
+    XPutBackEvent(dpy, release);
+    for (int i = held.count - 1; i >= 0; i--) XPutBackEvent(dpy, &held.events[i]);
+    if (held.registers_exposed) {
+        held.registers_exposure.xexpose.count = 0;
+        XPutBackEvent(dpy, &held.registers_exposure);
+    }
+    if (held.panel_exposed) {
+        held.panel_exposure.xexpose.count = 0;
+        XPutBackEvent(dpy, &held.panel_exposure);
+    }
+}
+
+}  // namespace
+
+unsigned long digit_menu_window() { return menu.window; }
+
+int choose_digit(int menu_position) {
+    Display* dpy = frontend.connection;
+    if (!dpy || menu_position < 0 || menu_position >= static_cast<int>(sizeof MENU_KEYS)) return 0;
+    int root_x = 0, root_y = 0;
+    // A click already over: its release is on its way to the event loop, no menu is needed.
+    if (!right_button_held(&root_x, &root_y)) return 0;
+
+    if (menu.window == 0) create_menu_window();
+    menu.menu_position = menu_position;
+    int row = find_button(MENU_KEYS[menu_position]);
+    copy_text(menu.title, row >= 0 ? BUTTONS[row].label : "");
+    for (int i = text_length(menu.title) - 1; i >= 0 && menu.title[i] == ' '; i--) menu.title[i] = '\0';
+    lay_out(root_x, root_y);
+
+    XMoveResizeWindow(dpy, menu.window, menu.x, menu.y, static_cast<unsigned>(menu.width),
+                      static_cast<unsigned>(menu.height));
+    XMapRaised(dpy, menu.window);
+    held.count = 0;
+    held.panel_exposed = held.registers_exposed = false;
+    int grab = XGrabPointer(dpy, menu.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                                         EnterWindowMask | LeaveWindowMask,
+                            GrabModeAsync, GrabModeAsync, None, frontend.arrow_cursor, CurrentTime);
+    int entry = -1;
+    XEvent release;
+    bool have_release = false;
+    if (grab == GrabSuccess) {
+        entry = wait_for_release(&release);
+        have_release = true;
+        XUngrabPointer(dpy, CurrentTime);
+    }
+    XUnmapWindow(dpy, menu.window);
+    XSync(dpy, False);
+    XEvent stale;
+    while (XCheckIfEvent(dpy, &stale, is_stale_event, nullptr)) {
+    }
+    if (have_release) give_back(&release);
+    return entry >= 0 ? entry + 1 : 0;
+}

@@ -1,0 +1,20 @@
+// The digit chooser: a pop-up menu of the ten digits, opened during a right-button press on one of the
+// MENU_KEYS faces and closed by the release; no calculator work of its own.
+#pragma once
+
+// Title row, then the entries for the digits 0 to 9.
+constexpr int MENU_ROWS = 11;
+// Events that are not the menu's own and arrive while it is up are kept here and handed back to the
+// event loop afterwards; a burst larger than this loses its later key presses.
+constexpr int MENU_HELD_EVENTS = 64;
+// While no event arrives, the state of the right button is checked this often (milliseconds), so
+// that a release the menu never saw still closes it.
+constexpr int MENU_POLL_MS = 100;
+
+// Shows the menu for the key at position menu_position (0..7) of MENU_KEYS and waits for the
+// right button's release: 1..10 when it was released over the entry of the digit 0..9, 0 otherwise.
+// The release itself is left for the event loop.
+int choose_digit(int menu_position);
+
+// The menu's window, or 0 before the first menu; exposed for the tests.
+unsigned long digit_menu_window();
