@@ -298,6 +298,34 @@ TEST(ChooserMenu, StaysOnTheScreenNearItsEdges) {
     }
 }
 
+TEST(ChooserMenu, AMenuLeftAloneCloses) {
+    start();
+    reset_calculator();
+    type_keys("4");
+    bool closed = false;
+    // the pointer is carried off the panel and rests there with the button held
+    MenuSeen seen = right_press(STO_FACE, [&closed](Display* d, MenuSeen& s) {
+        motion_to(d, 700, 550);
+        for (int waited = 0; waited <= MENU_IDLE_LIMIT_MS + TIMEOUT_MS && !closed; waited += 20) {
+            XWindowAttributes attributes;
+            XGetWindowAttributes(d, s.place.window, &attributes);
+            closed = attributes.map_state == IsUnmapped;
+            usleep(20000);
+        }
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_TRUE(closed);
+    // the press ended as if the pointer had left the panel: its release, elsewhere, presses nothing
+    EXPECT_EQ(input.held_button, 0);
+    EXPECT_EQ(calc.pending_key, 0);
+    EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, "");
+    for (double r : calc.registers) EXPECT_EQ(r, 0);
+    // and the next right press opens the menu again
+    seen = right_press(STO_FACE, choose(2));
+    ASSERT_TRUE(seen.shown);
+    EXPECT_DOUBLE_EQ(calc.registers[2], 4);
+}
+
 TEST(ChooserMenu, QuickClickBeforeTheMenuIsUp) {
     start();
     reset_calculator();
