@@ -7,7 +7,7 @@ set -e
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs="$(nproc)"
-cmake -S . -B build -DCIPHRONA_WERROR=ON
+cmake -S . -B build -DCIPHRONA_WERROR=ON -DCIPHRONA_TESTS=ON
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" "$@")
 cmake -S . -B build-asan -DCMAKE_CXX_COMPILER=clang++-14 -DCIPHRONA_FUZZ=ON
