@@ -85,6 +85,26 @@ void BM_press_button_digit(benchmark::State& state) {
     clear_calculator();
 }
 
+// The same digit, with the drawing requests written to the server (XFlush), as the event loop
+// does before it waits for the next event.
+void BM_press_button_digit_flushed(benchmark::State& state) {
+    clear_calculator();
+    const int clr = row_of(KEY_DEL), digit = row_of('5');
+    Display* dpy = frontend.connection;
+    long n = 0;
+    for (auto _ : state) {
+        if (n % 8 == 0) press_button(clr);
+        if (dpy) XFlush(dpy);
+        auto start = std::chrono::steady_clock::now();
+        press_button(digit);
+        if (dpy) XFlush(dpy);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        keep_server_in_step(++n);
+    }
+    clear_calculator();
+}
+
 // "+" after a freshly typed number, with "+" pending: one addition and the result shown.
 void BM_press_button_operator(benchmark::State& state) {
     clear_calculator();
@@ -165,6 +185,7 @@ void BM_run_function_255_keys(benchmark::State& state) {
 
 void register_benchmarks() {
     benchmark::RegisterBenchmark("press_button/digit", BM_press_button_digit)->UseManualTime();
+    benchmark::RegisterBenchmark("press_button/digit_and_XFlush", BM_press_button_digit_flushed)->UseManualTime();
     benchmark::RegisterBenchmark("press_button/operator_plus", BM_press_button_operator)->UseManualTime();
     benchmark::RegisterBenchmark("press_button/equals", BM_press_button_equals)->UseManualTime();
     const char* const bases[4] = {"BIN", "OCT", "DEC", "HEX"};
