@@ -10,7 +10,6 @@
 #include <X11/Xutil.h>
 
 #include <poll.h>
-#include <time.h>
 
 #include <cstdio>
 #include <cstring>
@@ -223,63 +222,38 @@ bool right_button_held(int* root_x, int* root_y) {
     return (mask & Button3Mask) != 0;
 }
 
-long now_ms() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
-}
-
-// An event for the panel made here, at a root position.
-void panel_event(XEvent* event, int type, int root_x, int root_y) {
+// The right button's release for the panel, made here, at a root position.
+void release_for_panel(XEvent* release, int root_x, int root_y) {
     Display* dpy = frontend.connection;
     int panel_x = 0, panel_y = 0;
     panel_origin(&panel_x, &panel_y);
-    std::memset(event, 0, sizeof *event);
-    event->xany.type = type;
-    event->xany.display = dpy;
-    event->xany.window = frontend.panel_window;
-    if (type == ButtonRelease) {
-        event->xbutton.root = RootWindow(dpy, frontend.screen);
-        event->xbutton.button = Button3;
-        event->xbutton.same_screen = True;
-        event->xbutton.x = root_x - panel_x;
-        event->xbutton.y = root_y - panel_y;
-        event->xbutton.x_root = root_x;
-        event->xbutton.y_root = root_y;
-    } else {
-        event->xcrossing.root = RootWindow(dpy, frontend.screen);
-        event->xcrossing.mode = NotifyNormal;
-        event->xcrossing.detail = NotifyNonlinear;
-        event->xcrossing.same_screen = True;
-        event->xcrossing.x = root_x - panel_x;
-        event->xcrossing.y = root_y - panel_y;
-        event->xcrossing.x_root = root_x;
-        event->xcrossing.y_root = root_y;
-    }
+    std::memset(release, 0, sizeof *release);
+    release->xbutton.type = ButtonRelease;
+    release->xbutton.display = dpy;
+    release->xbutton.window = frontend.panel_window;
+    release->xbutton.root = RootWindow(dpy, frontend.screen);
+    release->xbutton.button = Button3;
+    release->xbutton.same_screen = True;
+    release->xbutton.x = root_x - panel_x;
+    release->xbutton.y = root_y - panel_y;
+    release->xbutton.x_root = root_x;
+    release->xbutton.y_root = root_y;
 }
 
-enum WaitEnd { WAIT_RELEASED, WAIT_IDLE };
-
-// Waits for the right button's release, or until the pointer has rested for MENU_IDLE_LIMIT_MS.
-// After a release, `entry` is the entry it chose (0..9) or -1 and `release` the release for the panel.
-int wait_for_release(XEvent* release, int* entry) {
+// Waits for the right button's release, however long the pointer rests; returns the entry it chose
+// (0..9) or -1, and fills `release` with the release for the panel.
+int wait_for_release(XEvent* release) {
     Display* dpy = frontend.connection;
-    long last_motion = now_ms();
-    *entry = -1;
     for (;;) {
         if (XPending(dpy) == 0) {
             XFlush(dpy);
             pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
             if (poll(&connection, 1, MENU_POLL_MS) > 0) continue;
             int root_x = 0, root_y = 0;
-            if (right_button_held(&root_x, &root_y) || XPending(dpy) > 0) {
-                if (XPending(dpy) == 0 && now_ms() - last_motion >= MENU_IDLE_LIMIT_MS) return WAIT_IDLE;
-                continue;
-            }
+            if (right_button_held(&root_x, &root_y) || XPending(dpy) > 0) continue;
             // released, and the release never reached us: stand in for it
-            panel_event(release, ButtonRelease, root_x, root_y);
-            *entry = entry_at_root(root_x, root_y);
-            return WAIT_RELEASED;
+            release_for_panel(release, root_x, root_y);
+            return entry_at_root(root_x, root_y);
         }
         XEvent event;
         XNextEvent(dpy, &event);
@@ -288,10 +262,7 @@ int wait_for_release(XEvent* release, int* entry) {
                 case Expose:
                     if (event.xexpose.count == 0) paint_menu();
                     break;
-                case MotionNotify:
-                    last_motion = now_ms();
-                    highlight(entry_at(event.xmotion.x, event.xmotion.y));
-                    break;
+                case MotionNotify: highlight(entry_at(event.xmotion.x, event.xmotion.y)); break;
                 case EnterNotify:
                 case LeaveNotify: highlight(entry_at(event.xcrossing.x, event.xcrossing.y)); break;
                 case KeyPress: {
@@ -306,11 +277,10 @@ int wait_for_release(XEvent* release, int* entry) {
                 }
                 case ButtonRelease:
                     if (event.xbutton.button != Button3) break;
-                    panel_event(release, ButtonRelease, event.xbutton.x_root, event.xbutton.y_root);
+                    release_for_panel(release, event.xbutton.x_root, event.xbutton.y_root);
                     release->xbutton.time = event.xbutton.time;
                     release->xbutton.state = event.xbutton.state;
-                    *entry = entry_at(event.xbutton.x, event.xbutton.y);
-                    return WAIT_RELEASED;
+                    return entry_at(event.xbutton.x, event.xbutton.y);
                 default: break;
             }
             continue;
@@ -318,18 +288,16 @@ int wait_for_release(XEvent* release, int* entry) {
         if (event.type == ButtonRelease && event.xbutton.button == Button3) {
             // released before the menu's grab took over: the panel had it
             *release = event;
-            *entry = entry_at_root(event.xbutton.x_root, event.xbutton.y_root);
-            return WAIT_RELEASED;
+            return entry_at_root(event.xbutton.x_root, event.xbutton.y_root);
         }
         hold_event(event);
     }
 }
 
-// Everything kept while the menu was up goes back in front of the queue, in its order, `last` (if
-// any) after it.
-void give_back(XEvent* last) {
+// Everything kept while the menu was up goes back in front of the queue, in its order, the release last.
+void give_back(XEvent* release) {
     Display* dpy = frontend.connection;
-    if (last) XPutBackEvent(dpy, last);
+    XPutBackEvent(dpy, release);
     for (int i = held.count - 1; i >= 0; i--) XPutBackEvent(dpy, &held.events[i]);
     if (held.registers_exposed) {
         held.registers_exposure.xexpose.count = 0;
@@ -339,14 +307,6 @@ void give_back(XEvent* last) {
         held.panel_exposure.xexpose.count = 0;
         XPutBackEvent(dpy, &held.panel_exposure);
     }
-}
-
-// Inside the panel window, at a root position.
-bool over_panel(int root_x, int root_y) {
-    int panel_x = 0, panel_y = 0;
-    panel_origin(&panel_x, &panel_y);
-    int x = root_x - panel_x, y = root_y - panel_y;
-    return x >= 0 && x < PANEL_WIDTH && y >= 0 && y < PANEL_HEIGHT;
 }
 
 }  // namespace
@@ -376,10 +336,11 @@ int choose_digit(int menu_position) {
                                                          EnterWindowMask | LeaveWindowMask,
                             GrabModeAsync, GrabModeAsync, None, frontend.arrow_cursor, CurrentTime);
     int entry = -1;
-    int end = WAIT_IDLE;
-    XEvent last;
+    XEvent release;
+    bool have_release = false;
     if (grab == GrabSuccess) {
-        end = wait_for_release(&last, &entry);
+        entry = wait_for_release(&release);
+        have_release = true;
         XUngrabPointer(dpy, CurrentTime);
     }
     XUnmapWindow(dpy, menu.window);
@@ -387,18 +348,6 @@ int choose_digit(int menu_position) {
     XEvent stale;
     while (XCheckIfEvent(dpy, &stale, is_stale_event, nullptr)) {
     }
-    if (end == WAIT_RELEASED) {
-        give_back(&last);
-        return entry >= 0 ? entry + 1 : 0;
-    }
-    // The button is still held, and its release will go to whatever window is under the pointer.
-    // Over the panel, the event loop gets it and the key acts as on a left click; elsewhere the
-    // press ends as if the pointer had carried it out of the panel.
-    if (right_button_held(&root_x, &root_y) && !over_panel(root_x, root_y)) {
-        panel_event(&last, LeaveNotify, root_x, root_y);
-        give_back(&last);
-    } else {
-        give_back(nullptr);
-    }
-    return 0;
+    if (have_release) give_back(&release);
+    return entry >= 0 ? entry + 1 : 0;
 }

@@ -10,13 +10,11 @@ constexpr int MENU_HELD_EVENTS = 64;
 // While no event arrives, the state of the right button is checked this often (milliseconds), so
 // that a release the menu never saw still closes it.
 constexpr int MENU_POLL_MS = 100;
-// A menu over which the pointer has rested this long (milliseconds) without the button's release
-// closes without a choice; the release then acts on the key as a left click would.
-constexpr int MENU_IDLE_LIMIT_MS = 10000;
 
 // Shows the menu for the key at position menu_position (0..7) of MENU_KEYS and waits for the
-// right button's release: 1..10 when it was released over the entry of the digit 0..9, 0 otherwise
-// (also when the pointer rested past MENU_IDLE_LIMIT_MS). The release itself is left for the event loop.
+// right button's release, however long the pointer rests on it: 1..10 when it was released over the
+// entry of the digit 0..9, 0 otherwise. The release itself is left for the event loop. A press
+// whose button is already up when this starts (a quick click) opens no menu and returns 0.
 int choose_digit(int menu_position);
 
 // The menu's window, or 0 before the first menu; exposed for the tests.

@@ -298,32 +298,56 @@ TEST(ChooserMenu, StaysOnTheScreenNearItsEdges) {
     }
 }
 
-TEST(ChooserMenu, AMenuLeftAloneCloses) {
+TEST(ChooserMenu, AMenuStaysUpWhileThePointerRests) {
     start();
-    reset_calculator();
-    type_keys("4");
-    bool closed = false;
-    // the pointer is carried off the panel and rests there with the button held
-    MenuSeen seen = right_press(STO_FACE, [&closed](Display* d, MenuSeen& s) {
-        motion_to(d, 700, 550);
-        for (int waited = 0; waited <= MENU_IDLE_LIMIT_MS + TIMEOUT_MS && !closed; waited += 20) {
+    struct Row {
+        const char* name;
+        int digit;  // entry the pointer rests on, -1 for the title where the menu opened
+        double register2;  // afterwards
+        int pending;       // afterwards
+    };
+    const Row rows[] = {
+        {"resting on an entry, then released there", 2, 4, 0},
+        {"resting on the title, then released there", -1, 0, 's'},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        move_pointer(150, 15);
+        type_keys("4");
+        bool still_up = false, rounds_seen = false;
+        MenuSeen seen = right_press(STO_FACE, [&row, &still_up, &rounds_seen](Display* d, MenuSeen& s) {
+            if (row.digit >= 0) choose(row.digit)(d, s);
+            // the program checks the held button once a round while no event comes: let it do
+            // that a number of times with the pointer still
+            Display* program = frontend.connection;
+            XLockDisplay(program);
+            unsigned long first = NextRequest(program);
+            XUnlockDisplay(program);
+            constexpr unsigned long ROUNDS = 5;
+            for (int waited = 0; waited <= TIMEOUT_MS && !rounds_seen; waited += 5) {
+                XLockDisplay(program);
+                rounds_seen = NextRequest(program) - first >= ROUNDS;
+                XUnlockDisplay(program);
+                if (!rounds_seen) usleep(5000);
+            }
             XWindowAttributes attributes;
             XGetWindowAttributes(d, s.place.window, &attributes);
-            closed = attributes.map_state == IsUnmapped;
-            usleep(20000);
+            still_up = attributes.map_state == IsViewable;
+            if (row.digit >= 0)
+                s.highlighted = s.highlighted && wait_for_entry_pixel(d, s, row.digit, slot_pixel(PAL_BLACK));
+        });
+        ASSERT_TRUE(seen.shown) << row.name;
+        EXPECT_TRUE(rounds_seen) << row.name;
+        EXPECT_TRUE(still_up) << row.name;
+        if (row.digit >= 0) {
+            EXPECT_TRUE(seen.highlighted) << row.name;
         }
-    });
-    ASSERT_TRUE(seen.shown);
-    EXPECT_TRUE(closed);
-    // the press ended as if the pointer had left the panel: its release, elsewhere, presses nothing
-    EXPECT_EQ(input.held_button, 0);
-    EXPECT_EQ(calc.pending_key, 0);
-    EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, "");
-    for (double r : calc.registers) EXPECT_EQ(r, 0);
-    // and the next right press opens the menu again
-    seen = right_press(STO_FACE, choose(2));
-    ASSERT_TRUE(seen.shown);
-    EXPECT_DOUBLE_EQ(calc.registers[2], 4);
+        // the release after the rest chose as any release does
+        EXPECT_FALSE(menu_mapped()) << row.name;
+        EXPECT_DOUBLE_EQ(calc.registers[2], row.register2) << row.name;
+        EXPECT_EQ(calc.pending_key, row.pending) << row.name;
+        EXPECT_EQ(input.held_button, 0) << row.name;
+    }
 }
 
 TEST(ChooserMenu, QuickClickBeforeTheMenuIsUp) {

@@ -7,6 +7,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
+#include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
@@ -21,6 +22,13 @@ namespace {
 Rgb panel_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
 
 std::string op_text() { return ITEM_SLOTS[ITEM_OP].text; }
+
+bool menu_mapped() {
+    if (digit_menu_window() == 0) return false;  // never opened
+    XWindowAttributes attributes;
+    XGetWindowAttributes(test_display(), digit_menu_window(), &attributes);
+    return attributes.map_state != IsUnmapped;
+}
 
 void start() {
     app_start();
@@ -103,16 +111,38 @@ TEST(MouseInput, ASecondButtonWhileOneIsHeldIsIgnored) {
         reset_calculator();
         show_item(ITEM_OP, "mark");
         move_pointer(30, 50);  // EXCH
-        button_event(row.first, true);
+        // The right button held on EXCH would open its digit menu, which waits for the release: that
+        // row's whole sequence goes to the server first, and the program then handles it event by event.
+        bool queued = row.first == 3;
+        if (queued) {
+            queue_button_event(row.first, true);
+            queue_pointer_move(30, 80);
+            queue_button_event(row.second, true);
+            queue_button_event(row.second, false);
+            queue_button_event(row.first, false);
+        }
+        auto move = [queued](int x, int y) {
+            if (!queued) move_pointer(x, y);
+        };
+        auto press = [queued, &row](int button, bool down) {
+            if (!queued) {
+                button_event(button, down);
+                return;
+            }
+            EXPECT_TRUE(app_pump_through(button, down)) << row.first << " then " << row.second;
+        };
+        press(row.first, true);
         int held = input.held_button;
         EXPECT_EQ(held, EV_LEFT_DOWN + 2 * (row.first - 1)) << row.first << " then " << row.second;
-        move_pointer(30, 80);  // over CON: the second button must not press it
-        button_event(row.second, true);
-        button_event(row.second, false);
+        EXPECT_FALSE(menu_mapped()) << row.first << " then " << row.second;
+        move(30, 80);  // over CON: the second button must not press it
+        press(row.second, true);
+        press(row.second, false);
         EXPECT_EQ(input.held_button, held) << row.first << " then " << row.second;
         EXPECT_EQ(calc.pending_key, 0) << row.first << " then " << row.second;
         EXPECT_EQ(op_text(), "mark") << row.first << " then " << row.second;
-        button_event(row.first, false);
+        press(row.first, false);
+        app_pump();
         // The ignored press left the key position on EXCH, which the release presses.
         EXPECT_EQ(calc.pending_key, CTRL_E) << row.first << " then " << row.second;
         EXPECT_EQ(input.held_button, 0) << row.first << " then " << row.second;
@@ -305,11 +335,16 @@ TEST(DigitChoice, AChosenDigitCompletesTheOperationAtOnce) {
 TEST(DigitChoice, WithoutAChoiceTheRightButtonPressesTheKey) {
     start();
     reset_calculator();
-    // STO is the lower face of key (1, 0).
+    // STO is the lower face of key (1, 0). Press and release reach the server before the program
+    // handles the press, so its digit menu finds the button up and does not wait for a release.
     move_pointer(30, 57 + 80);
-    button_event(3, true);
+    queue_button_event(3, true);
+    queue_button_event(3, false);
+    ASSERT_TRUE(app_pump_through(3, true));
     EXPECT_EQ(input.held_button, EV_RIGHT_DOWN);
-    button_event(3, false);
+    EXPECT_FALSE(menu_mapped());
+    ASSERT_TRUE(app_pump_through(3, false));
+    app_pump();
     EXPECT_EQ(calc.pending_key, 's');
     EXPECT_EQ(op_text(), "STO ");
     reset_calculator();

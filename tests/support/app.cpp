@@ -42,6 +42,12 @@ KeySym keysym_for(unsigned char c, bool* control) {
     return c;  // Latin-1 keysyms equal their character codes
 }
 
+// Notes an exposure anywhere in the queue and takes nothing out of it.
+Bool note_exposure(Display*, XEvent* event, XPointer found) {
+    if (event->type == Expose) *reinterpret_cast<bool*>(found) = true;
+    return False;
+}
+
 void fake_key(KeyCode code, bool down) { XTestFakeKeyEvent(test_dpy, code, down, CurrentTime); }
 
 }  // namespace
@@ -112,18 +118,48 @@ void type_keys(const std::string& keys) {
     }
 }
 
-void move_pointer(int x, int y) {
+void queue_pointer_move(int x, int y) {
     int root_x = 0, root_y = 0;
     Window child;
     XTranslateCoordinates(test_dpy, frontend.panel_window, DefaultRootWindow(test_dpy), x, y, &root_x,
                           &root_y, &child);
     XTestFakeMotionEvent(test_dpy, DefaultScreen(test_dpy), root_x, root_y, CurrentTime);
+    XSync(test_dpy, False);
+}
+
+void queue_button_event(int button, bool down) {
+    XTestFakeButtonEvent(test_dpy, static_cast<unsigned>(button), down, CurrentTime);
+    XSync(test_dpy, False);
+}
+
+void move_pointer(int x, int y) {
+    queue_pointer_move(x, y);
     app_pump();
 }
 
 void button_event(int button, bool down) {
-    XTestFakeButtonEvent(test_dpy, static_cast<unsigned>(button), down, CurrentTime);
+    queue_button_event(button, down);
     app_pump();
+}
+
+bool app_pump_through(int button, bool down) {
+    Display* dpy = frontend.connection;
+    if (!dpy) return false;
+    XSync(test_dpy, False);
+    XSync(dpy, False);
+    while (XPending(dpy) > 0) {
+        // next_event takes a queued exposure ahead of everything else; otherwise the queue's head
+        bool exposure = false;
+        XEvent unused;
+        XCheckIfEvent(dpy, &unused, note_exposure, reinterpret_cast<XPointer>(&exposure));
+        XEvent head;
+        XPeekEvent(dpy, &head);
+        bool wanted = !exposure && head.type == (down ? ButtonPress : ButtonRelease) &&
+                      head.xbutton.button == static_cast<unsigned>(button);
+        dispatch_event(next_event());
+        if (wanted) return true;
+    }
+    return false;
 }
 
 void click_at(int x, int y, int button) {

@@ -32,6 +32,15 @@ void type_keys(const std::string& keys);
 void click_at(int x, int y, int button = 1);
 void move_pointer(int x, int y);
 void button_event(int button, bool down);
+// The same input as move_pointer and button_event, sent to the server without handing the program
+// anything: a sequence queued this way is all done, as far as the server's pointer state goes, by the
+// time the program handles its first event (a right press on a key with a digit menu then finds its
+// button already up and opens no menu that would wait for a release).
+void queue_pointer_move(int x, int y);
+void queue_button_event(int button, bool down);
+// Hand the program's events to its event handling one at a time, up to and including the first
+// press (down) or release of `button`; false when none came. The events after it stay queued.
+bool app_pump_through(int button, bool down);
 
 // Bring the calculator back to its start-up modes between the rows of a table.
 void reset_calculator();
