@@ -1,0 +1,99 @@
+// Driving the real program from a test's own connection.
+#include "program_drive.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cstdio>
+
+bool fake_character(Display* dpy, unsigned char c) {
+    bool control = false;
+    KeySym sym;
+    switch (c) {
+        case 8: sym = XK_BackSpace; break;
+        case 13: sym = XK_Return; break;
+        case 127: sym = XK_Delete; break;
+        case ' ': sym = XK_space; break;
+        default:
+            if (c >= 1 && c <= 26) {
+                control = true;
+                sym = XK_a + (c - 1);
+            } else {
+                sym = c;  // Latin-1 keysyms equal their character codes
+            }
+    }
+    KeyCode code = XKeysymToKeycode(dpy, sym);
+    if (code == 0) return false;
+    bool shift = XkbKeycodeToKeysym(dpy, code, 0, 0) != sym && XkbKeycodeToKeysym(dpy, code, 0, 1) == sym;
+    KeyCode control_code = XKeysymToKeycode(dpy, XK_Control_L);
+    KeyCode shift_code = XKeysymToKeycode(dpy, XK_Shift_L);
+    if (control) XTestFakeKeyEvent(dpy, control_code, True, CurrentTime);
+    if (shift) XTestFakeKeyEvent(dpy, shift_code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    if (shift) XTestFakeKeyEvent(dpy, shift_code, False, CurrentTime);
+    if (control) XTestFakeKeyEvent(dpy, control_code, False, CurrentTime);
+    return true;
+}
+
+bool area_shows_text(Display* dpy, Window panel, const char* font_name, int x, int y, const std::string& text,
+                     int rx, int ry, int rw, int rh, std::string* why) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, panel, &attributes) || attributes.map_state != IsViewable) {
+        if (why) *why = "the panel is not viewable";
+        return false;  // a window that is not viewable has no pixels to read
+    }
+    XFontStruct* font = XLoadQueryFont(dpy, font_name);
+    if (!font) {
+        if (why) *why = std::string("no font ") + font_name;
+        return false;
+    }
+    int screen = DefaultScreen(dpy);
+    Window root = RootWindow(dpy, screen);
+    unsigned long white = WhitePixel(dpy, screen);
+    Pixmap reference = XCreatePixmap(dpy, root, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh),
+                                     static_cast<unsigned>(DefaultDepth(dpy, screen)));
+    GC gc = XCreateGC(dpy, reference, 0, nullptr);
+    XSetForeground(dpy, gc, white);
+    XFillRectangle(dpy, reference, gc, 0, 0, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh));
+    XSetForeground(dpy, gc, BlackPixel(dpy, screen));
+    XSetFont(dpy, gc, font->fid);
+    XDrawString(dpy, reference, gc, x, y, text.c_str(), static_cast<int>(text.size()));
+    XImage* want = XGetImage(dpy, reference, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
+                             ZPixmap);
+    XImage* got =
+        XGetImage(dpy, panel, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes, ZPixmap);
+    bool same = want && got;
+    if (!same && why) *why = "cannot read the panel";
+    for (int j = 0; same && j < rh; j++)
+        for (int i = 0; same && i < rw; i++) {
+            bool want_ink = XGetPixel(want, i, j) != white;
+            bool got_ink = XGetPixel(got, i, j) != white;
+            if (want_ink != got_ink) {
+                same = false;
+                if (why) {
+                    char buffer[96];
+                    std::snprintf(buffer, sizeof buffer, "pixel (%d, %d) is %s on the panel", rx + i, ry + j,
+                                  got_ink ? "ink" : "white");
+                    *why = buffer;
+                }
+            }
+        }
+    if (want) XDestroyImage(want);
+    if (got) XDestroyImage(got);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, reference);
+    XFreeFont(dpy, font);
+    return same;
+}
+
+bool display_shows(Display* dpy, Window panel, const std::string& text, std::string* why) {
+    int x = (32 - static_cast<int>(text.size())) * 6 + 105;
+    return area_shows_text(dpy, panel, "fixed", x, 15, text, 0, 0, 309, 18, why);
+}
+
+bool status_item_shows(Display* dpy, Window panel, int x, const std::string& text) {
+    return area_shows_text(dpy, panel, "6x10", x, 27, text, x - 2, 18, 28, 12);
+}

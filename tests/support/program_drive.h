@@ -1,0 +1,24 @@
+// Driving the real program from a test's own connection: typed characters through XTEST, and
+// reading what the display strip shows by comparing it with text the test draws itself.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <string>
+
+// Type one character as the keyboard would give it: a control character with Control (8 as
+// BackSpace, 13 as Return, 127 as Delete), Shift where the keymap needs it. False when the
+// keymap has no key for it.
+bool fake_character(Display* dpy, unsigned char c);
+
+// Whether the panel's area (rx, ry, rw, rh) shows exactly the ink of `text` drawn by the test in
+// the font `font` at baseline (x, y) on white: every pixel that is not white on the panel is
+// ink in the reference and the other way round. `why` gets the first mismatch.
+bool area_shows_text(Display* dpy, Window panel, const char* font, int x, int y, const std::string& text, int rx,
+                     int ry, int rw, int rh, std::string* why = nullptr);
+
+// The number display (font "fixed", right-aligned to end at x 297, baseline 15), compared over
+// the strip above the status items.
+bool display_shows(Display* dpy, Window panel, const std::string& text, std::string* why = nullptr);
+// A status item of the strip (font "6x10", baseline 27) whose text starts at x.
+bool status_item_shows(Display* dpy, Window panel, int x, const std::string& text);
