@@ -182,6 +182,8 @@ int format_scientific(char* out, int size, double x) {
 const char* format_value(double x) {
     if (x * 0 != 0) {
         copy_text(calc.display, "Error");
+        // The display text is what the display shows, also when the register window met the value.
+        show_item(ITEM_DISPLAY, calc.display);
         calc.error = 1;
         mark_finished();
         show_item(ITEM_OP, "CLR");

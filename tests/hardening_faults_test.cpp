@@ -33,7 +33,8 @@ bool viewable(Display* dpy, Window w) {
 // display strip shows `expected`.
 ::testing::AssertionResult type_and_expect(Display* dpy, Window panel, const std::string& keys,
                                            const std::string& expected, int timeout_ms = 10000) {
-    XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+    if (!wait_until([&] { return focus_window(dpy, panel); }))
+        return ::testing::AssertionFailure() << "the panel cannot take the focus";
     for (unsigned char c : keys)
         if (!fake_character(dpy, c)) return ::testing::AssertionFailure() << "no key for character " << int(c);
     XSync(dpy, False);
@@ -79,7 +80,7 @@ TEST(HardeningFaults, ServerKilledUnderTheProgram) {
         Window panel = wait_for_window_named(dpy, "ciphrona");
         ASSERT_NE(panel, static_cast<Window>(None)) << row.what;
         ASSERT_TRUE(type_and_expect(dpy, panel, "\x7f" "2+3=", "5.00")) << row.what;
-        XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+        focus_window(dpy, panel);
         for (unsigned char c : row.keys_before) fake_character(dpy, c);
         XSync(dpy, False);
         if (row.stream)
@@ -143,7 +144,7 @@ TEST(HardeningFaults, WindowManagerComesAndGoes) {
         EXPECT_TRUE(type_and_expect(dpy, panel, "\x0c", step.expected)) << step.what;
     }
 
-    XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+    focus_window(dpy, panel);
     fake_character(dpy, 'q');
     XSync(dpy, False);
     RunResult result = wait_program(child, 20);
@@ -182,7 +183,7 @@ TEST(HardeningFaults, NoWindowManagerAtAll) {
     EXPECT_TRUE(type_and_expect(dpy, panel, "", "3.00")) << "after an exposure";
     EXPECT_TRUE(type_and_expect(dpy, panel, "+1=", "4.00"));
 
-    XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+    focus_window(dpy, panel);
     fake_character(dpy, 'q');
     XSync(dpy, False);
     RunResult result = wait_program(child, 20);

@@ -142,7 +142,7 @@ TEST(HardeningSoak, RandomSessionThenTheProgramStillAdds) {
     attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
     soak.cover = XCreateWindow(dpy, DefaultRootWindow(dpy), where.x + 20, where.y + 10, 250, 300, 0, CopyFromParent,
                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
-    XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+    focus_window(dpy, panel);
     const std::string keys = soak_characters();
 
     long presses = 0, clicks = 0, drags = 0, exposures = 0;
@@ -167,7 +167,7 @@ TEST(HardeningSoak, RandomSessionThenTheProgramStillAdds) {
             soak.button(b, true);
             soak.pointer_to(soak.between(-60, 370), soak.between(-60, 450));
             soak.button(b, false);
-            XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+            focus_window(dpy, panel);
             drags++;
         } else if (what < 97) {  // a second button pressed while the first is held
             soak.random_point(&x, &y);

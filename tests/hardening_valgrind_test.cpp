@@ -21,11 +21,13 @@
 #endif
 #endif
 
+#ifndef CIPHRONA_SANITIZED
 namespace {
 
 ::testing::AssertionResult type_and_expect(Display* dpy, Window panel, const std::string& keys,
                                            const std::string& expected) {
-    XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+    if (!wait_until([&] { return focus_window(dpy, panel); }))
+        return ::testing::AssertionFailure() << "the panel cannot take the focus";
     for (unsigned char c : keys)
         if (!fake_character(dpy, c)) return ::testing::AssertionFailure() << "no key for character " << int(c);
     XSync(dpy, False);
@@ -48,6 +50,7 @@ int face_x(int c) { return 10 + 49 * c + 22; }
 int face_y(int r, int face) { return 40 + 57 * r + (face == 0 ? 12 : 38); }
 
 }  // namespace
+#endif
 
 TEST(HardeningValgrind, ScriptedSessionHasNoMemoryErrors) {
 #ifdef CIPHRONA_SANITIZED
@@ -96,12 +99,12 @@ TEST(HardeningValgrind, ScriptedSessionHasNoMemoryErrors) {
     // Clicks with each button: 7 (row 2, column 2, lower face), +, 1, =.
     const int faces[][3] = {{2, 2, 1}, {5, 5, 1}, {4, 2, 1}, {5, 4, 1}};
     int button = 1;
-    XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+    focus_window(dpy, panel);
     fake_character(dpy, 0x7f);
     for (const auto& f : faces) click(dpy, panel, face_x(f[1]), face_y(f[0], f[2]), button++ % 3 + 1);
     EXPECT_TRUE(type_and_expect(dpy, panel, "", "8.00"));
 
-    XSetInputFocus(dpy, panel, RevertToPointerRoot, CurrentTime);
+    focus_window(dpy, panel);
     fake_character(dpy, 'q');
     XSync(dpy, False);
     RunResult result = wait_program(child, 120);

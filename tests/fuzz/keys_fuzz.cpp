@@ -14,6 +14,7 @@
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
 #include "frontend/display_setup.h"
+#include "frontend/panel_drawing.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -81,5 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     app_pump();
     check_invariants("the events the presses caused");
+    // Outside help, the number display shows the display text itself.
+    if (calc.key_mode != '?' && std::strcmp(ITEM_SLOTS[ITEM_DISPLAY].text, calc.display) != 0)
+        fuzz_fail("the display shows \"%s\" but its text is \"%s\"", ITEM_SLOTS[ITEM_DISPLAY].text, calc.display);
     return 0;
 }

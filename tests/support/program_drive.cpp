@@ -38,6 +38,26 @@ bool fake_character(Display* dpy, unsigned char c) {
     return true;
 }
 
+namespace {
+int focus_errors = 0;
+int count_focus_error(Display*, XErrorEvent*) {
+    focus_errors++;
+    return 0;
+}
+}  // namespace
+
+bool focus_window(Display* dpy, Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(dpy, window, &attributes) || attributes.map_state != IsViewable) return false;
+    XSync(dpy, False);
+    focus_errors = 0;
+    auto previous = XSetErrorHandler(count_focus_error);
+    XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    return focus_errors == 0;
+}
+
 bool area_shows_text(Display* dpy, Window panel, const char* font_name, int x, int y, const std::string& text,
                      int rx, int ry, int rw, int rh, std::string* why) {
     XWindowAttributes attributes;

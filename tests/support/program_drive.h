@@ -11,6 +11,11 @@
 // keymap has no key for it.
 bool fake_character(Display* dpy, unsigned char c);
 
+// Give the keyboard focus to a window, as a click of the user would, when it is viewable; a
+// window that stops being viewable meanwhile (a window manager reparenting it) makes the request
+// fail harmlessly. True when the focus request went through.
+bool focus_window(Display* dpy, Window window);
+
 // Whether the panel's area (rx, ry, rw, rh) shows exactly the ink of `text` drawn by the test in
 // the font `font` at baseline (x, y) on white: every pixel that is not white on the panel is
 // ink in the reference and the other way round. `why` gets the first mismatch.
