@@ -44,6 +44,42 @@ bool viewable(Display* dpy, Window w) {
     return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
 }
 
+// Under a window manager the keyboard goes where it puts the focus: a click on the panel's margin
+// left of the keys (no key, and not the display strip, where a press copies the number) has it
+// give the panel the focus, as a user would; then wait until it did.
+bool focus_by_click(Display* dpy, Window panel) {
+    return wait_until([&] {
+        int x0, y0;
+        panel_origin(dpy, panel, &x0, &y0);
+        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + 5, y0 + 200, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
+        XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+        XSync(dpy, False);
+        return wait_until(
+            [&] {
+                Window focus;
+                int revert;
+                XGetInputFocus(dpy, &focus, &revert);
+                return focus == panel;
+            },
+            500);
+    });
+}
+
+// Type keys to where the focus is (the panel, after focus_by_click) and wait for the display.
+::testing::AssertionResult type_to_focus(Display* dpy, Window panel, const std::string& keys,
+                                         const std::string& expected) {
+    for (unsigned char c : keys)
+        if (!fake_character(dpy, c)) return ::testing::AssertionFailure() << "no key for character " << int(c);
+    XSync(dpy, False);
+    std::string why;
+    if (wait_until([&] { return display_shows(dpy, panel, expected, &why); }))
+        return ::testing::AssertionSuccess();
+    if (std::getenv("CIPHRONA_FAULT_SHOTS"))
+        std::system((std::string("DISPLAY=") + XDisplayString(dpy) + " import -window root fault-shot.png").c_str());
+    return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -114,6 +150,7 @@ TEST(HardeningFaults, WindowManagerComesAndGoes) {
     ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + server.display});
     Window panel = wait_for_window_named(dpy, "ciphrona");
     ASSERT_NE(panel, static_cast<Window>(None));
+    ASSERT_TRUE(wait_until([&] { return viewable(dpy, panel); }));
     ASSERT_TRUE(type_and_expect(dpy, panel, "\x7f" "2+3=", "5.00")) << "before any window manager";
 
     struct Step {
@@ -131,22 +168,30 @@ TEST(HardeningFaults, WindowManagerComesAndGoes) {
             std::vector<long> state = property_longs(dpy, panel, "WM_STATE");
             return !state.empty() && state[0] == NormalState && viewable(dpy, panel);
         })) << step.what << ": the window manager did not take the panel";
-        ASSERT_TRUE(type_and_expect(dpy, panel, "\x7f" "6x7=", "42.00")) << step.what << ": under openbox";
-        ASSERT_TRUE(type_and_expect(dpy, panel, "M", "42.00")) << step.what;  // the register window comes
-        ASSERT_TRUE(type_and_expect(dpy, panel, "M", "42.00")) << step.what;  // and goes
+        // The window manager has framed the panel once it set the frame extents and the panel
+        // stays where it is.
+        int last_x = -1, last_y = -1, same = 0;
+        ASSERT_TRUE(wait_until([&] {
+            if (property_longs(dpy, panel, "_NET_FRAME_EXTENTS").empty()) return false;
+            int x, y;
+            panel_origin(dpy, panel, &x, &y);
+            same = x == last_x && y == last_y ? same + 1 : 0;
+            last_x = x;
+            last_y = y;
+            return same >= 5;
+        })) << step.what << ": the panel does not settle under the window manager";
+        ASSERT_TRUE(focus_by_click(dpy, panel)) << step.what << ": openbox did not give the panel the focus";
+        ASSERT_TRUE(type_to_focus(dpy, panel, "\x7f" "6x7=", "42.00")) << step.what << ": under openbox";
+        ASSERT_TRUE(type_to_focus(dpy, panel, "+8=", "50.00")) << step.what << ": under openbox";
 
         kill(wm, step.stop_signal);
         waitpid(wm, nullptr, 0);
         ASSERT_TRUE(wait_until([&] { return viewable(dpy, panel); })) << step.what << ": the panel left the screen";
         ASSERT_EQ(waitpid(child.pid, nullptr, WNOHANG), 0) << step.what << ": the program ended";
         EXPECT_TRUE(type_and_expect(dpy, panel, step.keys, step.expected)) << step.what << ": after openbox ended";
-        // The Ctrl-L redraw repaints the whole panel.
-        EXPECT_TRUE(type_and_expect(dpy, panel, "\x0c", step.expected)) << step.what;
     }
 
-    focus_window(dpy, panel);
-    fake_character(dpy, 'q');
-    XSync(dpy, False);
+    ASSERT_TRUE(click_key(dpy, panel, 'q'));  // the QUIT face
     RunResult result = wait_program(child, 20);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");

@@ -134,9 +134,8 @@ TEST(HardeningSoak, RandomSessionThenTheProgramStillAdds) {
     soak.dpy = dpy;
     soak.panel = panel;
     soak.random.seed(seed);
+    panel_origin(dpy, panel, &soak.panel_root_x, &soak.panel_root_y);
     WindowPosition where = window_position(dpy, panel);
-    soak.panel_root_x = where.x;
-    soak.panel_root_y = where.y;
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));

@@ -37,18 +37,6 @@ namespace {
     return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
 }
 
-void click(Display* dpy, Window panel, int x, int y, int button) {
-    WindowPosition where = window_position(dpy, panel);
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), where.x + x, where.y + y, CurrentTime);
-    XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, CurrentTime);
-    XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, CurrentTime);
-    XSync(dpy, False);
-}
-
-// Centre of the upper (face 0) or lower (face 1) face of the key at keypad row r, column c.
-int face_x(int c) { return 10 + 49 * c + 22; }
-int face_y(int r, int face) { return 40 + 57 * r + (face == 0 ? 12 : 38); }
-
 }  // namespace
 #endif
 
@@ -96,12 +84,11 @@ TEST(HardeningValgrind, ScriptedSessionHasNoMemoryErrors) {
         {"??" "?" "x" "\x7f" "\x7f" "9=", "9.00"},  // help texts shown and dismissed
     };
     for (const Step& step : steps) ASSERT_TRUE(type_and_expect(dpy, panel, step.keys, step.expected));
-    // Clicks with each button: 7 (row 2, column 2, lower face), +, 1, =.
-    const int faces[][3] = {{2, 2, 1}, {5, 5, 1}, {4, 2, 1}, {5, 4, 1}};
-    int button = 1;
+    // Clicks with each button (the right one offers no digit menu on these keys).
     focus_window(dpy, panel);
     fake_character(dpy, 0x7f);
-    for (const auto& f : faces) click(dpy, panel, face_x(f[1]), face_y(f[0], f[2]), button++ % 3 + 1);
+    const char clicks[] = "7+1=";
+    for (int i = 0; clicks[i]; i++) ASSERT_TRUE(click_key(dpy, panel, clicks[i], i % 3 + 1));
     EXPECT_TRUE(type_and_expect(dpy, panel, "", "8.00"));
 
     focus_window(dpy, panel);

@@ -6,6 +6,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "engine/calc_state.h"
+
 #include <cstdio>
 
 bool fake_character(Display* dpy, unsigned char c) {
@@ -35,6 +37,26 @@ bool fake_character(Display* dpy, unsigned char c) {
     XTestFakeKeyEvent(dpy, code, False, CurrentTime);
     if (shift) XTestFakeKeyEvent(dpy, shift_code, False, CurrentTime);
     if (control) XTestFakeKeyEvent(dpy, control_code, False, CurrentTime);
+    return true;
+}
+
+void panel_origin(Display* dpy, Window panel, int* x, int* y) {
+    Window child;
+    XTranslateCoordinates(dpy, panel, DefaultRootWindow(dpy), 0, 0, x, y, &child);
+}
+
+bool click_key(Display* dpy, Window panel, unsigned char key, int button) {
+    int row = find_button(key);
+    if (row < 0 || row >= FACE_ROWS) return false;
+    int r = row / 12, c = (row % 12) / 2, face = row % 2;
+    int x0, y0;
+    panel_origin(dpy, panel, &x0, &y0);
+    // Offsets 1-25 from the key's top are its upper face, 26-51 its lower face.
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + 10 + 49 * c + 22, y0 + 40 + 57 * r + (face == 0 ? 13 : 39),
+                         CurrentTime);
+    XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, CurrentTime);
+    XSync(dpy, False);
     return true;
 }
 

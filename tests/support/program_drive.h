@@ -16,6 +16,12 @@ bool fake_character(Display* dpy, unsigned char c);
 // fail harmlessly. True when the focus request went through.
 bool focus_window(Display* dpy, Window window);
 
+// Where the panel's inside corner (its pixel 0, 0) lies on the root window.
+void panel_origin(Display* dpy, Window panel, int* x, int* y);
+// Click the key face whose key character is `key` (a keypad face of BUTTONS) with a mouse button,
+// in the middle of that face. False when no face carries the character.
+bool click_key(Display* dpy, Window panel, unsigned char key, int button = 1);
+
 // Whether the panel's area (rx, ry, rw, rh) shows exactly the ink of `text` drawn by the test in
 // the font `font` at baseline (x, y) on white: every pixel that is not white on the panel is
 // ink in the reference and the other way round. `why` gets the first mismatch.
