@@ -2,6 +2,7 @@
 #include "fuzz_support.h"
 
 #include "engine/calc_state.h"
+#include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+#include "support/app.h"
 
 std::jmp_buf exit_trap;
 volatile bool exit_trap_armed = false;
@@ -137,4 +140,40 @@ void write_file(const std::string& path, const void* data, std::size_t size) {
     }
     if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);
+}
+
+void remake_windows() {
+    static char name[] = "ciphrona";
+    static char* argv[] = {name, nullptr};
+    Display* dpy = frontend.connection;
+    XFreeGC(dpy, frontend.gc);
+    XFreePixmap(dpy, frontend.icon_pixmap);
+    XFreeCursor(dpy, frontend.arrow_cursor);
+    XFreeCursor(dpy, frontend.help_cursor);
+    create_windows(1, argv);
+    start_input();
+    calc.registers_shown = 0;
+    calc.key_labels_shown = 0;
+    app_pump();
+}
+
+namespace {
+bool window_error = false;
+int note_window_error(Display*, XErrorEvent*) {
+    window_error = true;
+    return 0;
+}
+}  // namespace
+
+bool panel_exists() {
+    Display* dpy = test_display();
+    XSync(frontend.connection, False);
+    XSync(dpy, False);
+    window_error = false;
+    XErrorHandler previous = XSetErrorHandler(note_window_error);
+    XWindowAttributes attributes;
+    XGetWindowAttributes(dpy, frontend.panel_window, &attributes);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    return !window_error;
 }

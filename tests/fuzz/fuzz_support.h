@@ -40,6 +40,12 @@ bool terminated(const char* field, std::size_t size);
 void save_pristine_state();
 void restore_pristine_state();
 
+// After a QUIT that the exit trap caught: QUIT destroys the windows before it exits; make them
+// again as start-up does, so that the next input finds a panel.
+void remake_windows();
+// Whether the panel window still exists on the server (QUIT destroys it, the delete request does not).
+bool panel_exists();
+
 // A private scratch directory for the target's files (created once).
 const std::string& scratch_dir();
 // Write bytes to a file; aborts on failure.

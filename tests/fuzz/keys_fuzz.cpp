@@ -34,22 +34,6 @@ void close_windows() {
     if (calc.key_labels_shown) press_button(find_button('K'));
 }
 
-// After a QUIT that the exit trap caught: the windows are gone; make them again as start-up does.
-void remake_windows() {
-    static char name[] = "ciphrona";
-    static char* argv[] = {name, nullptr};
-    Display* dpy = frontend.connection;
-    XFreeGC(dpy, frontend.gc);
-    XFreePixmap(dpy, frontend.icon_pixmap);
-    XFreeCursor(dpy, frontend.arrow_cursor);
-    XFreeCursor(dpy, frontend.help_cursor);
-    create_windows(1, argv);
-    start_input();
-    calc.registers_shown = 0;
-    calc.key_labels_shown = 0;
-    app_pump();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -75,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int status = run_trapping_exit([row] { press_button(row); });
         if (status != -1) {  // the program ended; nothing after it would run
             if (status != 0) fuzz_fail("QUIT exited with status %d", status);
+            if (panel_exists()) fuzz_fail("QUIT left its panel on the screen");
             remake_windows();
             break;
         }
