@@ -1,7 +1,8 @@
 // A long random session on the real program: seeded random key presses, clicks of all three
 // buttons, drags and exposures through XTEST on a private server; afterwards the program still
 // adds correctly, as its display strip shows.
-// CIPHRONA_SOAK_SEED and CIPHRONA_SOAK_ACTIONS change the seed and the length of the session.
+// CIPHRONA_SOAK_SEED and CIPHRONA_SOAK_ACTIONS change the seed and the length of the session,
+// CIPHRONA_SOAK_SCREEN the server's screen ("WxHxD").
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/program_drive.h"
@@ -114,12 +115,11 @@ struct Soak {
 
 }  // namespace
 
-TEST(HardeningSoak, RandomSessionThenTheProgramStillAdds) {
-    const unsigned seed = static_cast<unsigned>(env_number("CIPHRONA_SOAK_SEED", 20261222));
-    const long actions = env_number("CIPHRONA_SOAK_ACTIONS", 100000);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(actions) + " actions");
-
-    XServer server = start_xserver("800x600x24");
+// One session of `actions` random actions from `seed` on a server with `screen`.
+static void soak_session(const char* screen, unsigned seed, long actions) {
+    SCOPED_TRACE(std::string(screen) + ", seed " + std::to_string(seed) + ", " + std::to_string(actions) +
+                 " actions");
+    XServer server = start_xserver(screen);
     Display* dpy = XOpenDisplay(server.display.c_str());
     ASSERT_NE(dpy, nullptr);
     std::string home = "/tmp/ciphrona-soak-XXXXXX";
@@ -253,3 +253,13 @@ TEST(HardeningSoak, RandomSessionThenTheProgramStillAdds) {
     stop_xserver(server);
     std::system(("rm -rf '" + home + "'").c_str());
 }
+
+TEST(HardeningSoak, RandomSessionThenTheProgramStillAdds) {
+    const char* screen = std::getenv("CIPHRONA_SOAK_SCREEN");
+    soak_session(screen && *screen ? screen : "800x600x24",
+                 static_cast<unsigned>(env_number("CIPHRONA_SOAK_SEED", 20261222)),
+                 env_number("CIPHRONA_SOAK_ACTIONS", 100000));
+}
+
+// The same, shorter, on an 8-bit screen, where the palette is allocated from a colour map.
+TEST(HardeningSoak, EightBitScreen) { soak_session("800x600x8", 20261223, 20000); }

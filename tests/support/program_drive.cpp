@@ -107,12 +107,17 @@ bool area_shows_text(Display* dpy, Window panel, const char* font_name, int x, i
                              ZPixmap);
     XImage* got =
         XGetImage(dpy, panel, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes, ZPixmap);
+    // The strip's own white (a palette colour, not always the screen's white pixel): its corner,
+    // where no text ever reaches.
+    XImage* corner = XGetImage(dpy, panel, 0, 0, 1, 1, AllPlanes, ZPixmap);
+    unsigned long strip_white = corner ? XGetPixel(corner, 0, 0) : white;
+    if (corner) XDestroyImage(corner);
     bool same = want && got;
     if (!same && why) *why = "cannot read the panel";
     for (int j = 0; same && j < rh; j++)
         for (int i = 0; same && i < rw; i++) {
             bool want_ink = XGetPixel(want, i, j) != white;
-            bool got_ink = XGetPixel(got, i, j) != white;
+            bool got_ink = XGetPixel(got, i, j) != strip_white;
             if (want_ink != got_ink) {
                 same = false;
                 if (why) {

@@ -23,7 +23,8 @@ void panel_origin(Display* dpy, Window panel, int* x, int* y);
 bool click_key(Display* dpy, Window panel, unsigned char key, int button = 1);
 
 // Whether the panel's area (rx, ry, rw, rh) shows exactly the ink of `text` drawn by the test in
-// the font `font` at baseline (x, y) on white: every pixel that is not white on the panel is
+// the font `font` at baseline (x, y) on white: every pixel that is not the strip's white (its
+// corner's colour) on the panel is
 // ink in the reference and the other way round. `why` gets the first mismatch.
 bool area_shows_text(Display* dpy, Window panel, const char* font, int x, int y, const std::string& text, int rx,
                      int ry, int rw, int rh, std::string* why = nullptr);
