@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -294,6 +295,8 @@ Cursor build_help_cursor() {
     return XCreatePixmapCursor(dpy, help_cursor_bitmap, help_cursor_bitmap, &foreground, &background, 0, 0);
 }
 
+constexpr int WINDOW_BORDER = 2;  // border width of both windows
+
 void create_windows(int argc, char** argv) {
     Display* dpy = frontend.connection;
     allocate_palette();
@@ -309,23 +312,28 @@ void create_windows(int argc, char** argv) {
         int x = 0, y = 0;
         unsigned width = 0, height = 0;
         int mask = XParseGeometry(options.geometry, &x, &y, &width, &height);
+        // Any int can come out of the geometry: positions are worked out wide, then kept where both
+        // windows, borders included, lie within the 16-bit coordinates of the X protocol.
+        long long position_x = x, position_y = y;
+        constexpr long long LAST_X = 32767 - REGISTER_WINDOW_OFFSET - PANEL_WIDTH - 2 * WINDOW_BORDER;
+        constexpr long long LAST_Y = 32767 - PANEL_HEIGHT - 2 * WINDOW_BORDER;
         if (mask & XValue) {
-            if (mask & XNegative) x = DisplayWidth(dpy, frontend.screen) + x - PANEL_WIDTH;
-            hints.x = x;
+            if (mask & XNegative) position_x += DisplayWidth(dpy, frontend.screen) - PANEL_WIDTH;
+            hints.x = static_cast<int>(std::clamp(position_x, -32768LL, LAST_X));
             hints.flags |= USPosition;
         }
         if (mask & YValue) {
-            if (mask & YNegative) y = DisplayHeight(dpy, frontend.screen) + y - PANEL_HEIGHT;
-            hints.y = y;
+            if (mask & YNegative) position_y += DisplayHeight(dpy, frontend.screen) - PANEL_HEIGHT;
+            hints.y = static_cast<int>(std::clamp(position_y, -32768LL, LAST_Y));
             hints.flags |= USPosition;
         }
     }
 
-    frontend.panel_window = XCreateSimpleWindow(dpy, root_window(), hints.x, hints.y, PANEL_WIDTH, PANEL_HEIGHT, 2,
-                                                frontend.black_pixel, frontend.white_pixel);
+    frontend.panel_window = XCreateSimpleWindow(dpy, root_window(), hints.x, hints.y, PANEL_WIDTH, PANEL_HEIGHT,
+                                                WINDOW_BORDER, frontend.black_pixel, frontend.white_pixel);
     frontend.register_window =
         XCreateSimpleWindow(dpy, root_window(), hints.x + REGISTER_WINDOW_OFFSET, hints.y, PANEL_WIDTH,
-                            REGISTER_WINDOW_HEIGHT, 2, frontend.black_pixel, frontend.white_pixel);
+                            REGISTER_WINDOW_HEIGHT, WINDOW_BORDER, frontend.black_pixel, frontend.white_pixel);
 
     frontend.wm_protocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
     frontend.wm_delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", False);

@@ -4,6 +4,7 @@
 #include "support/app.h"
 #include "support/program_drive.h"
 #include "support/window_props.h"
+#include "support/xserver.h"
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -33,4 +34,50 @@ TEST(HardeningRegressions, RegisterWindowErrorShowsInTheDisplay) {
             << "keys: " << row.keys << ": " << why;
         press_keys("M");  // MEM passes the error lock and hides the window
     }
+}
+
+// Geometries with positions at the ends of int: the program starts (no overflow on the way to
+// the windows' positions; the sanitizer build stops at one), puts the panel within the X
+// protocol's 16-bit coordinates, and ends on the delete request as usual.
+TEST(HardeningRegressions, ExtremeGeometriesStayInsideTheProtocol) {
+    struct Row {
+        std::string geometry;
+        int x, y;  // where the panel's border corner ends up
+    };
+    const int last_x = 32767 - REGISTER_WINDOW_OFFSET - PANEL_WIDTH - 4;  // both windows and their borders
+    const int last_y = 32767 - PANEL_HEIGHT - 4;
+    const Row rows[] = {
+        {"+2147483647+2147483647", last_x, last_y},
+        {"=-+2147483647-+2147483647", -32768, -32768},  // right and bottom edges far beyond the left and top
+        {"+-2147483647+-2147483647", -32768, -32768},
+        {"+70000-70000", last_x, -32768},
+        {"=-0-0", 800 - PANEL_WIDTH, 600 - PANEL_HEIGHT},
+    };
+    XServer server = start_xserver("800x600x24");
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(dpy, nullptr);
+    for (const Row& row : rows) {
+        ChildProcess child =
+            spawn_program(CIPHRONA_BINARY, {"-g", row.geometry, "-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
+                          {"DISPLAY=" + server.display});
+        Window panel = wait_for_window_named(dpy, "ciphrona");
+        ASSERT_NE(panel, static_cast<Window>(None)) << "geometry " << row.geometry;
+        WindowPosition where = window_position(dpy, panel);
+        EXPECT_EQ(where.x, row.x) << "geometry " << row.geometry;
+        EXPECT_EQ(where.y, row.y) << "geometry " << row.geometry;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = panel;
+        event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+        XSendEvent(dpy, panel, False, NoEventMask, &event);
+        XSync(dpy, False);
+        RunResult result = wait_program(child, 20);
+        EXPECT_EQ(result.status, 0) << "geometry " << row.geometry << ": " << result.err;
+        EXPECT_EQ(result.err, "") << "geometry " << row.geometry;
+        wait_until([&] { return find_window_named(dpy, "ciphrona") == None; });
+    }
+    XCloseDisplay(dpy);
+    stop_xserver(server);
 }

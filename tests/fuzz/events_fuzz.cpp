@@ -193,7 +193,7 @@ void play(Reader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    app_start({"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"});
+    start_program_for_fuzzing();
     Display* t = test_display();
     test_window = XCreateSimpleWindow(t, DefaultRootWindow(t), 0, 0, 1, 1, 0, 0, 0);
     const char* names[7] = {"PRIMARY", "CLIPBOARD", "TARGETS", "UTF8_STRING", "STRING", "TEXT", "CIPHRONA_FUZZ"};

@@ -40,6 +40,11 @@ bool terminated(const char* field, std::size_t size);
 void save_pristine_state();
 void restore_pristine_state();
 
+// The program's start-up (app_start) on a private Xvfb, for the targets that need the front end.
+// What start-up allocates is left out of the per-input leak checks: the remade windows of
+// remake_windows replace some of it (the ordinary test suite checks start-up for leaks).
+void start_program_for_fuzzing();
+
 // After a QUIT that the exit trap caught: QUIT destroys the windows before it exits; make them
 // again as start-up does, so that the next input finds a panel.
 void remake_windows();

@@ -20,7 +20,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    app_start({"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"});
+    start_program_for_fuzzing();
     save_pristine_state();
     return 0;
 }

@@ -37,7 +37,7 @@ void close_windows() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    app_start({"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"});
+    start_program_for_fuzzing();
     save_pristine_state();
     return 0;
 }
