@@ -49,9 +49,11 @@ Window test_window = None;  // the test's own window: a live requestor and the P
 std::string paste_text;
 Atom paste_type = None;
 int paste_format = 8;
-Atom atoms[8];  // PRIMARY, CLIPBOARD, TARGETS, UTF8_STRING, STRING, TEXT, an unknown atom, None
+// PRIMARY, CLIPBOARD, TARGETS, UTF8_STRING, STRING, TEXT, INCR, an unknown atom, None
+constexpr int ATOM_COUNT = 9;
+Atom atoms[ATOM_COUNT];
 
-Atom pick_atom(int b) { return atoms[b % 8]; }
+Atom pick_atom(int b) { return atoms[b % ATOM_COUNT]; }
 
 // The test's connection answers the program's requests for PRIMARY with the record's text.
 void serve_selection_requests() {
@@ -162,7 +164,7 @@ void play(Reader& in) {
             int length = in.byte();
             int type = in.byte();
             paste_format = type & 0x40 ? 32 : type & 0x20 ? 16 : 8;
-            paste_type = type & 1 ? atoms[3] : type & 2 ? XA_STRING : atoms[(type >> 2) % 7];  // a type is never None
+            paste_type = type & 1 ? atoms[3] : type & 2 ? XA_STRING : atoms[(type >> 2) % (ATOM_COUNT - 1)];
             paste_text.clear();
             for (int i = 0; i < length; i++) paste_text += static_cast<char>(in.byte());
             XSetSelectionOwner(test_display(), XA_PRIMARY, test_window, CurrentTime);
@@ -196,9 +198,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     start_program_for_fuzzing();
     Display* t = test_display();
     test_window = XCreateSimpleWindow(t, DefaultRootWindow(t), 0, 0, 1, 1, 0, 0, 0);
-    const char* names[7] = {"PRIMARY", "CLIPBOARD", "TARGETS", "UTF8_STRING", "STRING", "TEXT", "CIPHRONA_FUZZ"};
-    for (int i = 0; i < 7; i++) atoms[i] = XInternAtom(t, names[i], False);
-    atoms[7] = None;
+    const char* names[ATOM_COUNT - 1] = {"PRIMARY", "CLIPBOARD", "TARGETS", "UTF8_STRING",
+                                         "STRING",  "TEXT",      "INCR",    "CIPHRONA_FUZZ"};
+    for (int i = 0; i < ATOM_COUNT - 1; i++) atoms[i] = XInternAtom(t, names[i], False);
+    atoms[ATOM_COUNT - 1] = None;
     XSync(t, False);
     save_pristine_state();
     return 0;
