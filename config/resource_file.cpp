@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -83,8 +85,21 @@ void load_resources() {
 }
 
 void read_resource_file(const char* name) {
-    std::FILE* file = std::fopen(name, "r");
-    if (file == nullptr) return;
+    // Only a regular file is read: a FIFO would hold start-up until something writes to it and a
+    // device such as /dev/zero never ends; both are passed over like a missing file. The open does
+    // not wait for a FIFO's writer.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return;
+    }
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) {
+        close(fd);
+        return;
+    }
     char line[TEXT_SIZE];
     while (std::fgets(line, sizeof line, file) != nullptr) {
         std::size_t length = std::strlen(line);  // a NUL byte ends the line's text early

@@ -10,7 +10,9 @@
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 
 // A register that cannot be shown (0 / 0 stored by STO /) puts the calculator in the error state
@@ -77,6 +79,49 @@ TEST(HardeningRegressions, ExtremeGeometriesStayInsideTheProtocol) {
         EXPECT_EQ(result.status, 0) << "geometry " << row.geometry << ": " << result.err;
         EXPECT_EQ(result.err, "") << "geometry " << row.geometry;
         wait_until([&] { return find_window_named(dpy, "ciphrona") == None; });
+    }
+    XCloseDisplay(dpy);
+    stop_xserver(server);
+}
+
+// A resource file that is no regular file is passed over like a missing one: a FIFO would hold
+// start-up until something wrote to it, /dev/zero would never end, a directory reads nothing.
+TEST(HardeningRegressions, ResourceFileThatIsNoRegularFile) {
+    struct Row {
+        const char* what;
+        std::string make;  // shell command that makes $HOME/xciphron.res
+    };
+    const Row rows[] = {
+        {"a FIFO", "mkfifo \"$HOME/xciphron.res\""},
+        {"/dev/zero", "ln -s /dev/zero \"$HOME/xciphron.res\""},
+        {"a directory", "mkdir \"$HOME/xciphron.res\""},
+    };
+    XServer server = start_xserver("800x600x24");
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(dpy, nullptr);
+    for (const Row& row : rows) {
+        std::string home = "/tmp/ciphrona-res-XXXXXX";
+        ASSERT_NE(mkdtemp(home.data()), nullptr);
+        ASSERT_EQ(std::system(("HOME='" + home + "' sh -c '" + row.make + "'").c_str()), 0) << row.what;
+        ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
+                                           {"DISPLAY=" + server.display, "HOME=" + home});
+        Window panel = wait_for_window_named(dpy, "ciphrona");
+        EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
+        if (panel != None) {
+            EXPECT_TRUE(wait_until([&] { return display_shows(dpy, panel, "0.00"); })) << row.what;
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = panel;
+            event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+            XSendEvent(dpy, panel, False, NoEventMask, &event);
+            XSync(dpy, False);
+        }
+        RunResult result = wait_program(child, panel != None ? 20 : 1);
+        EXPECT_EQ(result.status, 0) << row.what << ": " << result.err;
+        wait_until([&] { return find_window_named(dpy, "ciphrona") == None; });
+        std::system(("rm -rf '" + home + "'").c_str());
     }
     XCloseDisplay(dpy);
     stop_xserver(server);
