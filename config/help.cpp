@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 std::FILE* help_file = nullptr;
 
@@ -19,15 +21,19 @@ constexpr const char* HELP_PROMPT = "Click LEFT or press any valid key.";
 constexpr int TEXT_X = 5;
 constexpr int LINE_STEP = 15;
 
-// Opens a file for reading; a directory is no help file and counts as not opened.
+// Opens a file for reading; anything but a regular file counts as not opened.
 std::FILE* open_for_reading(const char* name) {
-    std::FILE* file = std::fopen(name, "r");
-    if (file == nullptr) return nullptr;
+    // Only a regular file is a help file: a directory has no lines, a FIFO would hold start-up (and
+    // later each help display) until something wrote to it. The open does not wait for a writer.
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
     struct stat status;
-    if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
         return nullptr;
     }
+    std::FILE* file = fdopen(fd, "r");
+    if (file == nullptr) close(fd);
     return file;
 }
 

@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include <string>
 
 // A register that cannot be shown (0 / 0 stored by STO /) puts the calculator in the error state
@@ -125,4 +127,48 @@ TEST(HardeningRegressions, ResourceFileThatIsNoRegularFile) {
     }
     XCloseDisplay(dpy);
     stop_xserver(server);
+}
+
+// A help file that is no regular file counts as not found: a FIFO named with -h (or met along
+// PATH) would otherwise hold start-up until something wrote to it.
+TEST(HardeningRegressions, HelpFileThatIsAFifo) {
+    std::string dir = "/tmp/ciphrona-help-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string fifo = dir + "/ciphrona.hel";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    XServer server = start_xserver("800x600x24");
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(dpy, nullptr);
+    struct Row {
+        const char* what;
+        std::vector<std::string> args, env;
+    };
+    const Row rows[] = {
+        {"named with -h", {"-h", fifo}, {}},
+        {"found along PATH", {"-h", "ciphrona.hel"}, {"PATH=/nonexistent:" + dir}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> env = row.env;
+        env.push_back("DISPLAY=" + server.display);
+        ChildProcess child = spawn_program(CIPHRONA_BINARY, row.args, env);
+        Window panel = wait_for_window_named(dpy, "ciphrona");
+        EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
+        if (panel != None) {
+            XEvent event{};
+            event.xclient.type = ClientMessage;
+            event.xclient.window = panel;
+            event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+            event.xclient.format = 32;
+            event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+            XSendEvent(dpy, panel, False, NoEventMask, &event);
+            XSync(dpy, False);
+        }
+        RunResult result = wait_program(child, panel != None ? 20 : 1);
+        EXPECT_EQ(result.status, 0) << row.what;
+        EXPECT_NE(result.err.find("Help file: "), std::string::npos) << row.what << ": " << result.err;
+        wait_until([&] { return find_window_named(dpy, "ciphrona") == None; });
+    }
+    XCloseDisplay(dpy);
+    stop_xserver(server);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
