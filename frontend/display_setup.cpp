@@ -4,6 +4,7 @@
 #include "config/options.h"
 
 #include <X11/Xatom.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <array>
@@ -376,6 +377,16 @@ void start_input() {
                      ExposureMask);
     XMapWindow(dpy, frontend.panel_window);
     XSelectInput(dpy, frontend.register_window, ExposureMask);
+    // Xlib reads the keyboard map and its locale tables at the first key it translates; do that
+    // now, so that the user's first key costs no more than any other.
+    XKeyEvent key{};
+    key.type = KeyPress;
+    key.display = dpy;
+    key.window = frontend.panel_window;
+    key.keycode = static_cast<unsigned>(XKeysymToKeycode(dpy, XK_0));
+    char text[8];
+    KeySym keysym;
+    XLookupString(&key, text, static_cast<int>(sizeof text), &keysym, nullptr);
 }
 
 void select_pointer(int kind) {

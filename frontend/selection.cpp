@@ -15,8 +15,8 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
-#include <chrono>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
@@ -37,8 +37,9 @@ struct SelectionState {
 SelectionState selection;
 
 long long monotonic_ms() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 void intern_atoms() {
