@@ -1,9 +1,16 @@
 #!/bin/sh
-# Installs the Debian packages that building, running and testing ciphrona need.
+# Installs the Debian packages that ciphrona needs: with --run only those for building and running
+# it, otherwise also everything the tests use; further arguments name more packages.
 set -e
-packages="build-essential cmake libx11-dev libxtst-dev libgtest-dev libbenchmark-dev
-  xvfb xauth xfonts-base xfonts-75dpi xfonts-100dpi x11-utils openbox imagemagick
+run_packages="build-essential cmake libx11-dev xfonts-base xfonts-75dpi xfonts-100dpi"
+test_packages="libxtst-dev libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox imagemagick
   clang-14 libclang-rt-14-dev valgrind zlib1g-dev dpkg-dev desktop-file-utils man-db xdotool"
+if [ "$1" = "--run" ]; then
+  shift
+  packages="$run_packages $*"
+else
+  packages="$run_packages $test_packages $*"
+fi
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

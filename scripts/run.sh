@@ -7,7 +7,7 @@ if [ -z "$DISPLAY" ]; then
   echo "Run it from an X desktop, or start one, for example: Xvfb :1 & DISPLAY=:1 $0" >&2
   exit 1
 fi
-scripts/install-deps.sh
+scripts/install-deps.sh --run
 # A build folder of its own, so that the test build keeps its tests.
 cmake -S . -B build-run -DCIPHRONA_TESTS=OFF >/dev/null
 cmake --build build-run -j "$(nproc)" >/dev/null
