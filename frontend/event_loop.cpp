@@ -182,6 +182,9 @@ bool press_at_pointer(int down_code) {
 }
 
 void offer_digit_choice() {
+    // In the error state the keypad is locked and none of the eight keys would be taken: no menu
+    // either, and the release goes to press_button, which refuses it, as for the other buttons.
+    if (calc.error != 0) return;
     int row = key_position_row();
     if (row < 0) return;
     int key = BUTTONS[row].key;
@@ -195,6 +198,9 @@ void offer_digit_choice() {
 
 void apply_digit_choice(int menu_position, int choice) {
     if (menu_position < 0 || menu_position >= 8 || choice < 1 || choice > 10) return;
+    // A choice would run its operation past the error lock, on the error text, and change the
+    // value and the display text while the display goes on showing the error.
+    if (calc.error != 0) return;
     calc.pending_key = static_cast<unsigned char>(MENU_KEYS[menu_position]);
     calc.current_key = MENU_DIGITS[choice - 1][0];
     two_key_action();

@@ -8,6 +8,7 @@
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
 
 #include <cstdlib>
@@ -171,4 +172,34 @@ TEST(HardeningRegressions, HelpFileThatIsAFifo) {
     XCloseDisplay(dpy);
     stop_xserver(server);
     std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A choice from the digit menu in the error state does nothing, as its key would: it would run
+// its operation past the error lock, on the error text, and change the value and the display
+// text while the display goes on showing the error.
+TEST(HardeningRegressions, DigitChoiceInTheErrorStateDoesNothing) {
+    app_start();
+    struct Row {
+        int position;  // in MENU_KEYS: 0 ACC, 1 CON, 2 EXCH, 3 FUN, 4 "<", 5 ">", 6 RCL, 7 STO
+        int choice;    // 1..10 for the digits 0..9
+    };
+    const Row rows[] = {{0, 5}, {1, 4}, {2, 2}, {3, 1}, {4, 5}, {5, 2}, {6, 1}, {7, 10}};
+    for (const Row& row : rows) {
+        reset_calculator();
+        press_keys("1/0=");
+        ASSERT_NE(calc.error, 0);
+        const std::string shown = calc.display;
+        const double value = calc.value;
+        const int accuracy = calc.accuracy;
+        const double register_9 = calc.registers[9];
+        apply_digit_choice(row.position, row.choice);
+        app_pump();
+        EXPECT_NE(calc.error, 0) << "menu position " << row.position;
+        EXPECT_EQ(std::string(calc.display), shown) << "menu position " << row.position;
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_DISPLAY].text, calc.display) << "menu position " << row.position;
+        EXPECT_EQ(calc.value, value) << "menu position " << row.position;
+        EXPECT_EQ(calc.accuracy, accuracy) << "menu position " << row.position;
+        EXPECT_EQ(calc.registers[9], register_9) << "menu position " << row.position;
+        EXPECT_EQ(calc.pending_key, 0) << "menu position " << row.position;
+    }
 }

@@ -2,8 +2,10 @@
 // The input is split at its first NUL byte: the bytes before it are a resource file read with
 // read_resource_file (so the keys can run user functions it defines); the bytes after it (or the
 // whole input, when it has no NUL) are presses: a byte below 0x80 is a key character (its row, or
-// none), a byte from 0x80 up is the row (byte - 0x80) - 20 itself, so rows below 0 and above 76
-// are pressed too. The invariants are checked after every press. A press that ends the program
+// none), a byte from 0x80 to 0xef is the row (byte - 0x80) - 20 itself, so rows below 0 and
+// above 76 are pressed too; a byte from 0xf0 up and the byte after it are a choice from the digit
+// menu (apply_digit_choice with MENU_KEYS position byte & 7 and choice next byte % 12, 0 and 11
+// being no choice), as the right button makes it in any state. The invariants are checked after every press. A press that ends the program
 // (QUIT) ends the input there; QUIT destroys the windows before it exits, so they are made again
 // for the next input.
 #include "fuzz_support.h"
@@ -14,6 +16,7 @@
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
 #include "frontend/display_setup.h"
+#include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
 
 #include <cstdint>
@@ -55,8 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     check_invariants("reading the resource file");
     for (const uint8_t* k = keys; k < data + size; k++) {
-        int row = *k < 0x80 ? find_button(*k) : (*k - 0x80) - 20;
-        int status = run_trapping_exit([row] { press_button(row); });
+        int status;
+        if (*k >= 0xf0) {  // a choice from the digit menu of the right button: position, then choice
+            int position = *k & 7;
+            int choice = k + 1 < data + size ? *++k % 12 : 0;
+            status = run_trapping_exit([position, choice] { apply_digit_choice(position, choice); });
+        } else {
+            int row = *k < 0x80 ? find_button(*k) : (*k - 0x80) - 20;
+            status = run_trapping_exit([row] { press_button(row); });
+        }
         if (status != -1) {  // the program ended; nothing after it would run
             if (status != 0) fuzz_fail("QUIT exited with status %d", status);
             if (panel_exists()) fuzz_fail("QUIT left its panel on the screen");
