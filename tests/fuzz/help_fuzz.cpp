@@ -1,6 +1,7 @@
 // Fuzz target: finding the help file and showing and dismissing help texts, on the real front end
 // and a private Xvfb. From the end of the input: the row pressed after "?", how the file is
-// named, whether "?" is pressed from idle, whether a help text was dismissed before; then from the start: a PATH value, a file name and the help file's bytes.
+// named, whether "?" is pressed from idle, whether a help text was dismissed before; then from
+// the start: a PATH value, a file name and the help file's bytes.
 // How the file is named: 0 by its absolute name; 1 by its bare name, found through PATH (the
 // fuzzed entries, then the file's directory); 2 by the fuzzed name with the fuzzed PATH; 3 by the
 // fuzzed name without PATH.

@@ -5,9 +5,9 @@
 // none), a byte from 0x80 to 0xef is the row (byte - 0x80) - 20 itself, so rows below 0 and
 // above 76 are pressed too; a byte from 0xf0 up and the byte after it are a choice from the digit
 // menu (apply_digit_choice with MENU_KEYS position byte & 7 and choice next byte % 12, 0 and 11
-// being no choice), as the right button makes it in any state. The invariants are checked after every press. A press that ends the program
-// (QUIT) ends the input there; QUIT destroys the windows before it exits, so they are made again
-// for the next input.
+// being no choice), as the right button makes it. The invariants are checked after every press.
+// A press that ends the program (QUIT) ends the input there; QUIT destroys the windows before it
+// exits, so they are made again for the next input.
 #include "fuzz_support.h"
 
 #include "support/app.h"
