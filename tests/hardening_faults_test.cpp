@@ -75,7 +75,7 @@ bool focus_by_click(Display* dpy, Window panel) {
     std::string why;
     if (wait_until([&] { return display_shows(dpy, panel, expected, &why); }))
         return ::testing::AssertionSuccess();
-    if (std::getenv("CIPHRONA_FAULT_SHOTS"))
+    if (std::getenv("CIPHRONA_FAULT_SHOTS"))  // set it to keep a screenshot of the failure
         std::system((std::string("DISPLAY=") + XDisplayString(dpy) + " import -window root fault-shot.png").c_str());
     return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
 }
