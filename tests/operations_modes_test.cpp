@@ -101,6 +101,8 @@ TEST(Modes, ShiftsMoveTheShownWord) {
         {"4294967295" K_SCI ">1", "2.15e+09", 2145000000},  // from 4.29e+09 as shown
         {"1234" K_SCI "<9", "6.30e+05", 629760},             // from 1.23e+03: 1230 << 9
         {"H1234" K_SCI ">4", "1.23e+02", 0x123},
+        // Binary words from 2^30 on are written in scientific form in fixed notation too.
+        {"B1111111111111111111111111111111<1", "10.00e+11111", 4294967294},
     };
     for (const auto& row : sci_rows) {
         reset_calculator();
@@ -114,4 +116,19 @@ TEST(Modes, ShiftsMoveTheShownWord) {
     EXPECT_EQ(calc.value, 10.0);
     EXPECT_EQ(calc.last_operand, 10.0);
     EXPECT_EQ(calc.pending_key, 0);
+}
+
+// After MEM has ended the error state, the error message is still in the display; it holds no
+// number, so a shift starts from the current value (0 after an overflow), not from the "d" of
+// "div" read as a digit.
+TEST(Modes, ShiftAfterAnErrorMessageStartsFromTheValue) {
+    app_start();
+    expect_rows({
+        {{{"5/0=", "div: OVERFLOW error"}, {"MM", "div: OVERFLOW error"}, {"<0", "0.00"}}},
+        {{{"1E38+1E38=", "add: OVERFLOW error"}, {"MM", "add: OVERFLOW error"}, {">1", "0.00"}}},
+        {{{"H5/0=", "div: OVERFLOW error"}, {"MM", "div: OVERFLOW error"}, {"<4", "0.00"}}},
+        {{{"1CS", "Error"}, {"MM", "Error"}, {"<0", "0.00"}}},
+        {{{"5/0=MM3", "3"}, {"<1", "6.00"}}},
+    });
+    EXPECT_EQ(calc.registers_shown, 0);
 }
