@@ -1,19 +1,30 @@
-// Results whose last bit or display state matters: powers through the host's pow, a display
-// after an error message, and CHS after a finished exponent entry.
+// Results whose last bit or display state matters: one-digit shift counts, powers through the
+// host's pow, a display after an error message, CHS after a finished exponent entry, and typing
+// across a repaint of the register window.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "operations_steps.h"
 
 TEST(Readings, PowersAndFinishedDisplays) {
     app_start();
+    // Every row leaves the register window as it found it, hidden.
     expect_rows({
+        {{{"1<4", "16.00"}}},
+        {{{"4294967295>3", "536870911.00"}, {"1", "1"}}},  // the count is one digit: 1 starts a number
+        {{{"4294967295>9", "8388607.00"}, {">9", "16383.00"}, {">9", "31.00"}, {">4", "1.00"}}},
+        {{{"1C>9>9>9>1", "15.00"}}},
         {{{"3Y2=I", "9.00"}}},  // 3^2 is exactly 9, so INT keeps it
         {{{"2}F", "0.00"}}},    // 10^2 is exactly 100
         {{{"10Y300=", "1.00e+300"}}},
         {{{"1/8=", "0.12"}}},
-        {{{"5/0=", "div: OVERFLOW error"}, {"M", "div: OVERFLOW error"}, {"7", "7"}}},
+        {{{"5/0=", "div: OVERFLOW error"}, {"M", "div: OVERFLOW error"}, {"7", "7"}, {"M", "7"}}},
         {{{"1E5", "1. +5"}, {"#3", "3.14"}, {"C", "-3.14"}}},  // CON finishes the exponent entry
         {{{"1E5S", "316.23"}, {"3", "3"}, {"C", "-3.00"}}},  // so does a new number
+        // The register window's painting leaves a number being typed alone...
+        {{{"12M", "12"}, {"3", "123"}, {"M", "123"}}},
+        {{{"1E5M", "1. +5"}, {"MC", "1.00e-05"}}},
+        // ...but a register it cannot show still ends in the error state.
+        {{{"M0s/5", "Error"}, {"M", "Error"}, {"7", "7"}}},
     });
     reset_calculator();
     press_keys("3Y2=");
