@@ -202,6 +202,10 @@ void apply_digit_choice(int menu_position, int choice) {
     // value and the display text while the display goes on showing the error.
     if (calc.error != 0) return;
     calc.pending_key = static_cast<unsigned char>(MENU_KEYS[menu_position]);
+    // The chosen key starts its operation afresh, as its own press would: a store-arithmetic
+    // prefix left by a store that was waiting for its register digit would otherwise keep a
+    // chosen RCL waiting for ever and add into the register of a chosen STO.
+    calc.key_mode = '=';
     calc.current_key = MENU_DIGITS[choice - 1][0];
     two_key_action();
     input.held_button = 0;

@@ -437,3 +437,45 @@ TEST(ChooserMenu, EventsWhileTheMenuIsUpAreKept) {
     XDestroyImage(image);
     EXPECT_GT(ink, 200);
 }
+
+// A choice from the menu is a whole operation of its own: a store that waits for its register digit
+// after a prefix is given up for it, and the prefix is not carried over into the chosen operation.
+TEST(ChooserMenu, AChoiceWhileAStorePrefixWaits) {
+    start();
+    struct Step {
+        const char* typed;  // typed before the menu
+        Spot face;
+        int digit;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+        int register_index;
+        double register_before, register_after;
+        double value;  // afterwards
+    };
+    const Row rows[] = {
+        {"STO + waits, RCL 3 chosen", {{"7s+", RCL_FACE, 3}}, 3, 2.5, 2.5, 2.5},
+        {"STO + waits, STO 3 chosen", {{"7s+", STO_FACE, 3}}, 3, 10, 7, 7},
+        {"STO x waits, CON 9 chosen, later STO 4 chosen", {{"7sx", CON_FACE, 9}, {"2", STO_FACE, 4}}, 4, 10, 2, 2},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        calc.registers[row.register_index] = row.register_before;
+        for (const Step& step : row.steps) {
+            move_pointer(150, 15);
+            type_keys(step.typed);
+            MenuSeen seen = right_press(step.face, choose(step.digit));
+            ASSERT_TRUE(seen.shown) << row.name;
+        }
+        EXPECT_DOUBLE_EQ(calc.value, row.value) << row.name;
+        EXPECT_DOUBLE_EQ(calc.registers[row.register_index], row.register_after) << row.name;
+        EXPECT_EQ(calc.pending_key, 0) << row.name;
+        EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, "") << row.name;
+        // nothing waits any more: the next digit starts a new number
+        move_pointer(150, 15);
+        type_keys("5");
+        EXPECT_STREQ(calc.display, "5") << row.name;
+        EXPECT_DOUBLE_EQ(calc.registers[row.register_index], row.register_after) << row.name;
+    }
+}
