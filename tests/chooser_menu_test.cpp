@@ -12,8 +12,10 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -478,4 +480,47 @@ TEST(ChooserMenu, AChoiceWhileAStorePrefixWaits) {
         EXPECT_STREQ(calc.display, "5") << row.name;
         EXPECT_DOUBLE_EQ(calc.registers[row.register_index], row.register_after) << row.name;
     }
+}
+
+// In the error state the keypad is locked: a right press on STO opens no menu and its release is
+// refused like that of any other button.
+TEST(ChooserMenu, NoMenuInTheErrorState) {
+    start();
+    reset_calculator();
+    move_pointer(150, 15);
+    type_keys("1/0=");
+    ASSERT_NE(calc.error, 0);
+    const std::string shown = calc.display;
+    move_pointer(STO_FACE.x, STO_FACE.y);
+    // Should a menu open after all, a second user lets go of the button, so that the test fails
+    // instead of waiting for ever.
+    std::mutex mutex;
+    std::condition_variable done;
+    bool press_handled = false, had_to_let_go = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (done.wait_for(lock, std::chrono::milliseconds(TIMEOUT_MS), [&] { return press_handled; })) return;
+        had_to_let_go = true;
+        Display* d = open_test_connection();
+        XTestFakeButtonEvent(d, 3, False, CurrentTime);
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+    queue_button_event(3, true);
+    bool pressed = app_pump_through(3, true);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        press_handled = true;
+    }
+    done.notify_one();
+    watchdog.join();
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(had_to_let_go) << "a menu waited for the release";
+    EXPECT_FALSE(menu_mapped());
+    EXPECT_EQ(input.held_button, EV_RIGHT_DOWN);
+    button_event(3, false);
+    EXPECT_EQ(calc.pending_key, 0);
+    EXPECT_NE(calc.error, 0);
+    EXPECT_EQ(std::string(calc.display), shown);
+    EXPECT_EQ(input.held_button, 0);
 }
