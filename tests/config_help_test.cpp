@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,6 +131,40 @@ TEST(FindHelpFile, DirectlyOrAlongPath) {
             setenv("PATH", row.path, 1);
         else
             unsetenv("PATH");
+        std::string err;
+        EXPECT_EQ(found_help_file(row.name, &err), row.found) << row.what;
+        std::string message = row.found == "none" ? "ciphrona: Help file: " + row.name + " not found\r\n" : "";
+        EXPECT_EQ(err, message) << row.what;
+    }
+}
+
+// A help file that the user may not read counts as not found; along PATH the next entry is tried.
+TEST(FindHelpFile, UnreadableFileIsPassedOver) {
+    copy_text(options.program_name, "ciphrona");
+    const std::string a = make_directory(), b = make_directory();
+    write_file(a + "/help.hel", "a\n");
+    write_file(b + "/help.hel", "b\n");
+    chmod((a + "/help.hel").c_str(), 0);
+    if (getuid() == 0) {
+        uid_t stranger = 54321;
+        while (getpwuid(stranger) != nullptr && stranger < 64000) stranger++;
+        // The directories are handed over so that the fixture can still be removed at the end.
+        for (const std::string& dir : {a, b})
+            if (chown(dir.c_str(), stranger, stranger) != 0) GTEST_SKIP() << "cannot hand the fixture over";
+        if (setuid(stranger) != 0) GTEST_SKIP() << "cannot leave root, who reads every file";
+    }
+    ASSERT_NE(access((a + "/help.hel").c_str(), R_OK), 0) << "the fixture is readable";
+    struct Row {
+        const char* what;
+        std::string path, name, found;
+    };
+    const std::vector<Row> rows = {
+        {"by its absolute name", b, a + "/help.hel", "none"},
+        {"in the first PATH entry", a + ":" + b, "help.hel", "b\n"},
+        {"in the only PATH entry", a, "help.hel", "none"},
+    };
+    for (const Row& row : rows) {
+        setenv("PATH", row.path.c_str(), 1);
         std::string err;
         EXPECT_EQ(found_help_file(row.name, &err), row.found) << row.what;
         std::string message = row.found == "none" ? "ciphrona: Help file: " + row.name + " not found\r\n" : "";
@@ -321,6 +356,8 @@ TEST(HelpDisplay, ShowsTheSectionOfTheKey) {
          help_text({big_line.substr(0, 4095), big_line.substr(4095), "end"})},
         {"a NUL byte ends a line's text", "_ciphrona.help_\n_+   _\nab\0cd\nend\n"s, "+", false, plus,
          help_text({"ab", "end"})},
+        {"binary bytes are drawn as they are", "_ciphrona.help_\n_+   _\n\x80\xff\x01\x7f\nend\n", "+", false, plus,
+         help_text({"\x80\xff\x01\x7f", "end"})},
         {"more lines than the panel holds", many_lines, "+", false, plus, help_text(hundred)},
     };
     for (const Row& row : rows) {
