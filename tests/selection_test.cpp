@@ -24,6 +24,7 @@ struct Peer {
     Atom clipboard, targets, utf8, text, property, unknown;
     std::string offered;       // what the peer's own selection holds
     bool answer = true;        // whether the peer answers requests at all
+    bool offers_utf8 = true;   // whether the peer offers UTF8_STRING besides STRING
 };
 Peer peer;
 
@@ -55,7 +56,7 @@ void serve_requests() {
         notify.target = request.target;
         notify.time = request.time;
         notify.property = None;
-        if (request.target == peer.utf8 || request.target == XA_STRING) {
+        if ((request.target == peer.utf8 && peer.offers_utf8) || request.target == XA_STRING) {
             XChangeProperty(dpy, request.requestor, request.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(peer.offered.data()),
                             static_cast<int>(peer.offered.size()));
@@ -350,4 +351,31 @@ TEST(Paste, LateReplyIsDropped) {
     XSendEvent(test_display(), frontend.panel_window, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
     exchange();
     EXPECT_STREQ(calc.display, "0.00");
+}
+
+TEST(Paste, StringWhenTheOwnerHasNoUtf8Form) {
+    start();
+    peer.offers_utf8 = false;
+    peer_owns(XA_PRIMARY, "-12.5");
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();
+    EXPECT_STREQ(calc.display, "-12.50");
+    peer.offers_utf8 = true;
+}
+
+TEST(Paste, NothingInTheErrorState) {
+    start();
+    press_keys("1/0=");
+    ASSERT_NE(calc.error, 0);
+    const std::string shown = calc.display;
+    peer_owns(XA_PRIMARY, "5");
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();
+    EXPECT_EQ(std::string(calc.display), shown);
+    EXPECT_NE(calc.error, 0);
+    // clr ends the error state; a paste then types its number
+    press_keys("\x7f");
+    click_at(STRIP_X, STRIP_Y, 2);
+    exchange();
+    EXPECT_STREQ(calc.display, "5");
 }
