@@ -23,20 +23,6 @@ int base_of_key(char key) {
 
 bool is_decimal_digit(char key) { return key >= '0' && key <= '9'; }
 
-// The display holds a number, typed or formatted: digits of the base, the point, signs, the blank
-// of a typed exponent and the "e" of scientific notation. An error message ("div: OVERFLOW
-// error") stays in the display after a key such as MEM ends the error state, and it holds none.
-bool display_holds_number() {
-    const int base = calc.base >= BASE_BIN && calc.base <= BASE_HEX ? calc.base : BASE_DEC;
-    for (int i = 0; i < TEXT_SIZE && calc.display[i] != '\0'; i++) {
-        const char c = calc.display[i];
-        if (c == '.' || c == '-' || c == '+' || c == ' ' || c == 'e') continue;
-        const int d = digit_value(static_cast<unsigned char>(c));
-        if (d < 0 || d >= RADIX[base]) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 void set_base() {
@@ -82,12 +68,12 @@ void set_accuracy() {
 }
 
 // The shown number's word, shifted by one decimal digit's count; the shifted word becomes the
-// current value and the operand kept for a repeated "=". A display that shows no number leaves
-// the shift to the current value.
+// current value and the operand kept for a repeated "=". A display that shows no number (an error
+// message left by MEM) reads as 0.
 void shift_value() {
     if (!is_decimal_digit(calc.current_key)) return;
     const int count = digit_value(calc.current_key);  // 0..9
-    std::uint32_t w = to_uint32(display_holds_number() ? parse_display() : calc.value);
+    std::uint32_t w = to_uint32(parse_display());
     if (calc.pending_key == '<')
         w <<= count;
     else

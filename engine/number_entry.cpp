@@ -91,9 +91,25 @@ double apply_exponent(double value, int radix, bool negative, long long e) {
     return static_cast<double>(static_cast<long double>(value) * p);
 }
 
+// The display holds a number, typed or formatted: digits of the base, the point, signs, the blank
+// of a typed exponent and the "e" of scientific notation. An error message ("div: OVERFLOW
+// error") stays in the display after a key such as MEM ends the error state, and it holds none.
+bool display_holds_number() {
+    const int radix = RADIX[current_base()];
+    for (int i = 0; display_at(i) != '\0'; i++) {
+        const char c = display_at(i);
+        if (c == '.' || c == '-' || c == '+' || c == ' ' || c == 'e') continue;
+        const int d = digit_value(static_cast<unsigned char>(c));
+        if (d < 0 || d >= radix) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 double parse_display() {
+    // The letters of a message are no digits, whatever bsp has left of it.
+    if (!display_holds_number()) return 0;
     const int base = current_base();
     const int radix = RADIX[base];
     int i = 0;

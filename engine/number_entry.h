@@ -15,5 +15,5 @@ void clear_entry();
 void reset_calculation();
 // CHS while an exponent is typed: flip the exponent's sign, re-read the value, end exponent entry.
 void flip_exponent_sign();
-// Value of the current display text in the current base.
+// Value of the current display text in the current base; 0 for a text that holds no number.
 double parse_display();

@@ -119,8 +119,7 @@ TEST(Modes, ShiftsMoveTheShownWord) {
 }
 
 // After MEM has ended the error state, the error message is still in the display; it holds no
-// number, so a shift starts from the current value (0 after an overflow), not from the "d" of
-// "div" read as a digit.
+// number and reads as 0, so a shift starts from 0, not from the "d" of "div" read as a digit.
 TEST(Modes, ShiftAfterAnErrorMessageStartsFromTheValue) {
     app_start();
     expect_rows({

@@ -1,5 +1,5 @@
 // Results whose last bit or display state matters: one-digit shift counts, powers through the
-// host's pow, a display after an error message, CHS after a finished exponent entry, and typing
+// host's pow, a display after an error message (typed into or shortened by bsp), CHS after a finished exponent entry, and typing
 // across a repaint of the register window.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
@@ -45,4 +45,14 @@ TEST(Readings, PowersAndFinishedDisplays) {
     EXPECT_EQ(shown(), "7.5");
     EXPECT_EQ(calc.value, 7.5);
     press_keys("M");
+    // bsp shortens a message like any shown text, but what is left of it is no number.
+    for (const char* keys : {"5/0=M\b", "5/0=MH\b\b", "1CSM\b"}) {
+        reset_calculator();
+        press_keys(keys);
+        EXPECT_EQ(calc.value, 0.0) << "keys: " << spelt(keys);
+        press_keys("M3");
+        EXPECT_EQ(shown(), "3") << "keys: " << spelt(keys);
+        EXPECT_EQ(calc.value, 3.0) << "keys: " << spelt(keys);
+        press_keys("M");
+    }
 }
