@@ -21,8 +21,10 @@ constexpr double UNDEFINED = std::numeric_limits<double>::quiet_NaN();
 
 // r raised to the power x. A positive base goes through the host's pow; a zero or negative base
 // follows the rules of a desk calculator: 0^x only for x > 0, a negative base only with an
-// integral exponent. Anything else is undefined and shows as "Error".
+// integral exponent. Anything else is undefined and shows as "Error"; so is any power of an
+// undefined exponent, 1 to it included, which pow alone would make 1.
 double power(double r, double x) {
+    if (std::isnan(x)) return UNDEFINED;
     if (r > 0) return std::pow(r, x);
     if (r == 0) return x > 0 ? 0.0 : UNDEFINED;
     if (r < 0 && x == std::trunc(x)) {

@@ -94,6 +94,7 @@ TEST(Operators, PowerRules) {
         {"0Y1C=", "Error"},
         {"8CY.5=", "Error"},
         {"10Y309=", "Error"},
+        {"1Y1CSMM=", "Error"},  // an undefined exponent, left by SQRT once MEM ends its error
     });
 }
 
