@@ -95,10 +95,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION math)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 find_program(CIPHRONA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(CIPHRONA_DPKG_SHLIBDEPS)
-  # The libraries the binary links (libc6, libstdc++6, libgcc-s1, libx11-6), with their versions.
+  # The libraries the binary links (libc6, libx11-6), with their versions.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libx11-6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libx11-6")
 endif()
 # The fonts the panel asks the X server for, when the server runs on the same machine.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base, xfonts-75dpi | xfonts-100dpi")

@@ -24,6 +24,8 @@ deb=$(ls "$work"/build/ciphrona_*.deb 2>/dev/null | head -n 1)
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q 'libx11-6' || fail "Depends lacks libx11-6: $depends"
 echo "$depends" | grep -q 'libc6' || fail "Depends lacks libc6: $depends"
+# The program uses no C++ runtime, so the package needs none.
+if echo "$depends" | grep -qE 'libstdc\+\+|libgcc'; then fail "Depends names a C++ runtime: $depends"; fi
 dpkg-deb -f "$deb" Description | grep -q 'desk calculator' || fail "description"
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
