@@ -1,5 +1,6 @@
 // In-process program runs for the tests.
 #include "app.h"
+#include "program_drive.h"
 
 #include "config/main.h"
 #include "engine/calc_state.h"
@@ -9,9 +10,7 @@
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
 
-#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,29 +25,11 @@ std::vector<std::string> saved_args;
 
 void stop_server_at_exit() { stop_xserver(server); }
 
-KeySym keysym_for(unsigned char c, bool* control) {
-    *control = false;
-    switch (c) {
-        case 8: return XK_BackSpace;
-        case 13: return XK_Return;
-        case 127: return XK_Delete;
-        case ' ': return XK_space;
-        default: break;
-    }
-    if (c >= 1 && c <= 26) {
-        *control = true;
-        return XK_a + (c - 1);
-    }
-    return c;  // Latin-1 keysyms equal their character codes
-}
-
 // Notes an exposure anywhere in the queue and takes nothing out of it.
 Bool note_exposure(Display*, XEvent* event, XPointer found) {
     if (event->type == Expose) *reinterpret_cast<bool*>(found) = true;
     return False;
 }
-
-void fake_key(KeyCode code, bool down) { XTestFakeKeyEvent(test_dpy, code, down, CurrentTime); }
 
 }  // namespace
 
@@ -96,24 +77,11 @@ void press_keys(const std::string& keys) {
 }
 
 void type_keys(const std::string& keys) {
-    KeyCode control = XKeysymToKeycode(test_dpy, XK_Control_L);
-    KeyCode shift = XKeysymToKeycode(test_dpy, XK_Shift_L);
     for (unsigned char c : keys) {
-        bool with_control;
-        KeySym sym = keysym_for(c, &with_control);
-        KeyCode code = XKeysymToKeycode(test_dpy, sym);
-        if (code == 0) {
+        if (!fake_character(test_dpy, c)) {
             std::fprintf(stderr, "no key code for character %d\n", c);
             std::abort();
         }
-        bool with_shift = XkbKeycodeToKeysym(test_dpy, code, 0, 0) != sym &&
-                          XkbKeycodeToKeysym(test_dpy, code, 0, 1) == sym;
-        if (with_control) fake_key(control, true);
-        if (with_shift) fake_key(shift, true);
-        fake_key(code, true);
-        fake_key(code, false);
-        if (with_shift) fake_key(shift, false);
-        if (with_control) fake_key(control, false);
         app_pump();
     }
 }

@@ -1,10 +1,9 @@
 // The real program binary on a private X server, driven through XTEST.
 #include "external_app.h"
+#include "program_drive.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
@@ -41,22 +40,6 @@ Window find_named_window(Display* dpy, const char* name) {
 bool viewable(Display* dpy, Window w) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
-}
-
-KeySym keysym_for(unsigned char c, bool* control) {
-    *control = false;
-    switch (c) {
-        case 8: return XK_BackSpace;
-        case 13: return XK_Return;
-        case 127: return XK_Delete;
-        case ' ': return XK_space;
-        default: break;
-    }
-    if (c >= 1 && c <= 26) {
-        *control = true;
-        return XK_a + (c - 1);
-    }
-    return c;  // Latin-1 keysyms equal their character codes
 }
 
 }  // namespace
@@ -96,22 +79,9 @@ ExternalApp external_start(const std::string& path, const std::vector<std::strin
 }
 
 void external_type(ExternalApp& app, const std::string& keys) {
-    Display* dpy = app.display;
-    KeyCode control = XKeysymToKeycode(dpy, XK_Control_L);
-    KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
     for (unsigned char c : keys) {
-        bool with_control;
-        KeySym sym = keysym_for(c, &with_control);
-        KeyCode code = XKeysymToKeycode(dpy, sym);
-        if (code == 0) fail("no key code for character " + std::to_string(c));
-        bool with_shift = XkbKeycodeToKeysym(dpy, code, 0, 0) != sym && XkbKeycodeToKeysym(dpy, code, 0, 1) == sym;
-        if (with_control) XTestFakeKeyEvent(dpy, control, True, CurrentTime);
-        if (with_shift) XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
-        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-        if (with_shift) XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
-        if (with_control) XTestFakeKeyEvent(dpy, control, False, CurrentTime);
-        XSync(dpy, False);
+        if (!fake_character(app.display, c)) fail("no key code for character " + std::to_string(c));
+        XSync(app.display, False);
     }
 }
 
