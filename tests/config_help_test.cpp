@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/scratch_files.h"
 #include "support/xserver.h"
 
 #include "config/help.h"
@@ -27,27 +28,9 @@ namespace {
 
 const char* const PROMPT = "Click LEFT or press any valid key.";
 
-std::vector<std::string> made_directories;
+std::string make_directory() { return make_scratch_directory("ciphrona-help-"); }
 
-void remove_made_directories() {
-    std::error_code ignored;
-    for (const std::string& dir : made_directories) std::filesystem::remove_all(dir, ignored);
-}
-
-std::string make_directory() {
-    char pattern[] = "/tmp/ciphrona-help-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    if (made_directories.empty()) std::atexit(remove_made_directories);
-    made_directories.push_back(made);
-    return made;
-}
-
-// Rewrites the file in place: the program keeps it open and reads it anew at every "?".
-void write_file(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
+void write_file(const std::string& path, const std::string& content) { write_scratch_file(path, content); }
 
 // A directory whose absolute name has exactly `length` characters.
 std::string directory_of_length(std::size_t length) {

@@ -3,6 +3,7 @@
 
 #include "config/resource_file.h"
 #include "engine/calc_state.h"
+#include "support/scratch_files.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -21,29 +22,9 @@ using namespace std::string_literals;
 
 namespace {
 
-std::vector<std::string> made_directories;
+std::string make_directory() { return make_scratch_directory("ciphrona-res-"); }
 
-void remove_made_directories() {
-    std::error_code ignored;
-    for (const std::string& dir : made_directories) std::filesystem::remove_all(dir, ignored);
-}
-
-std::string make_directory() {
-    char pattern[] = "/tmp/ciphrona-res-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    chmod(made, 0755);
-    if (made_directories.empty()) std::atexit(remove_made_directories);
-    made_directories.push_back(made);
-    return made;
-}
-
-void write_file(const std::string& path, const std::string& content) {
-    std::ofstream out(path, std::ios::binary);
-    out << content;
-    out.close();
-    chmod(path.c_str(), 0644);
-}
+void write_file(const std::string& path, const std::string& content) { write_scratch_file(path, content); }
 
 std::string printable(const std::string& text) {
     std::string shown;

@@ -1,0 +1,11 @@
+// Scratch directories and files for the tests that give the program files to read; removed at exit.
+#pragma once
+
+#include <string>
+
+// A new directory /tmp/<prefix>XXXXXX, readable by every user; removed with its contents at exit.
+std::string make_scratch_directory(const char* prefix);
+
+// Write `content` to `path` as it stands (binary), readable by every user. An existing file is
+// rewritten in place, so a program that holds it open reads the new content.
+void write_scratch_file(const std::string& path, const std::string& content);
