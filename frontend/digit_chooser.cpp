@@ -40,6 +40,10 @@ struct HeldEvents {
     int count;
     bool panel_exposed, registers_exposed;
     XEvent panel_exposure, registers_exposure;
+    // Once `events` is full, the right button's release is left in Xlib's queue behind the key
+    // presses that came before it; this is a copy of it.
+    bool release_left;
+    XEvent left_release;
 };
 
 HeldEvents held;
@@ -171,37 +175,75 @@ void create_menu_window() {
     XStoreName(dpy, menu.window, "ciphrona digits");
 }
 
+bool is_right_release(const XEvent& event) {
+    return event.type == ButtonRelease && event.xbutton.button == Button3;
+}
+
+bool is_left_release(const XEvent& event) {
+    return held.release_left && is_right_release(event) && event.xany.window == held.left_release.xany.window &&
+           event.xany.serial == held.left_release.xany.serial && event.xbutton.time == held.left_release.xbutton.time;
+}
+
 // Left over once the menu is gone: its own events, and the panel's crossings that its showing and
-// hiding caused (a Leave would cancel the held press).
+// hiding caused (a Leave would cancel the held press). The key presses typed over the menu stay, and
+// so does the release left in the queue: they are the panel's. They still name the menu's window and
+// carry positions on it, which the event loop does not look at (a key's position is overwritten by
+// the next button event before anything reads it, and a release acts on the key position kept from
+// its press or the last key typed, not on where it happened).
 Bool is_stale_event(Display*, XEvent* event, XPointer) {
     bool crossing = event->type == EnterNotify || event->type == LeaveNotify;
     Window window = event->xany.window;
-    return window == menu.window || (crossing && window == frontend.panel_window) ? True : False;
+    if (window == menu.window) return event->type == KeyPress || is_left_release(*event) ? False : True;
+    return crossing && window == frontend.panel_window ? True : False;
 }
 
-void hold_event(const XEvent& event) {
-    switch (event.type) {
+// Kept in a slot of `held` when taken: key presses and all else the event loop acts on. The rest is
+// either kept apart (the exposures of the panel and the register window) or counts for nothing
+// while the menu is up.
+bool takes_a_slot(int type) {
+    switch (type) {
         case Expose:
-            if (event.xexpose.window == frontend.panel_window) {
-                held.panel_exposed = true;
-                held.panel_exposure = event;
-            } else if (event.xexpose.window == frontend.register_window) {
-                held.registers_exposed = true;
-                held.registers_exposure = event;
-            }
-            return;
         case EnterNotify:
         case LeaveNotify:
-            // the menu appearing under the pointer and its grab make the pointer leave the panel;
-            // that is no movement of the user's and must not cancel the held press
-            return;
         case ButtonPress:
         case ButtonRelease:
         case MotionNotify:
-        case KeyRelease:
-            return;  // other buttons while the right one is held count for nothing, as in the event loop
-        default: break;
+        case KeyRelease: return false;
+        default: return true;
     }
+}
+
+// Once `held` is full: takes out of the queue only what the menu acts on itself or would drop
+// anyway, and leaves all that would need a slot where it is, in its order. The right button's
+// release is noted and left there too, so that it reaches the event loop after the keys typed
+// before it; nothing behind it is taken.
+Bool menu_takes(Display*, XEvent* event, XPointer) {
+    if (held.release_left) return False;
+    if (is_right_release(*event)) {
+        held.release_left = true;
+        held.left_release = *event;
+        return False;
+    }
+    if (event->xany.window == menu.window) return event->type == KeyPress ? False : True;
+    return takes_a_slot(event->type) ? False : True;
+}
+
+void hold_event(const XEvent& event) {
+    if (event.type == Expose) {
+        if (event.xexpose.window == frontend.panel_window) {
+            held.panel_exposed = true;
+            held.panel_exposure = event;
+        } else if (event.xexpose.window == frontend.register_window) {
+            held.registers_exposed = true;
+            held.registers_exposure = event;
+        }
+        return;
+    }
+    // Crossings: the menu appearing under the pointer and its grab make the pointer leave the panel;
+    // that is no movement of the user's and must not cancel the held press. Other buttons while the
+    // right one is held count for nothing, as in the event loop.
+    if (!takes_a_slot(event.type)) return;
+    // never false: once the slots are full, take_event leaves such events in the queue
     if (held.count < MENU_HELD_EVENTS) held.events[held.count++] = event;
 }
 
@@ -240,23 +282,47 @@ void release_for_panel(XEvent* release, int root_x, int root_y) {
     release->xbutton.y_root = root_y;
 }
 
+// The next event for the menu, without waiting: any event while `held` has room, and once it is
+// full only those menu_takes picks. False when there is none, and when the release was found left
+// in the queue.
+bool take_event(XEvent* event) {
+    Display* dpy = frontend.connection;
+    if (held.count < MENU_HELD_EVENTS) {
+        if (XPending(dpy) == 0) return false;
+        XNextEvent(dpy, event);
+        return true;
+    }
+    // XPending counts the events left for the event loop as well: it is of no use here
+    return XCheckIfEvent(dpy, event, menu_takes, nullptr) == True;
+}
+
+int release_entry(const XEvent& release) {
+    if (release.xbutton.window == menu.window) return entry_at(release.xbutton.x, release.xbutton.y);
+    return entry_at_root(release.xbutton.x_root, release.xbutton.y_root);
+}
+
 // Waits for the right button's release, however long the pointer rests; returns the entry it chose
-// (0..9) or -1, and fills `release` with the release for the panel.
+// (0..9) or -1, and fills `release` with the release for the panel, unless it was left in the queue.
 int wait_for_release(XEvent* release) {
     Display* dpy = frontend.connection;
     for (;;) {
-        if (XPending(dpy) == 0) {
+        XEvent event;
+        if (!take_event(&event)) {
+            if (held.release_left) return release_entry(held.left_release);
             XFlush(dpy);
             pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
             if (poll(&connection, 1, MENU_POLL_MS) > 0) continue;
             int root_x = 0, root_y = 0;
-            if (right_button_held(&root_x, &root_y) || XPending(dpy) > 0) continue;
-            // released, and the release never reached us: stand in for it
-            release_for_panel(release, root_x, root_y);
-            return entry_at_root(root_x, root_y);
+            if (right_button_held(&root_x, &root_y)) continue;
+            // the release, if the server sent it, came in ahead of that answer
+            if (!take_event(&event)) {
+                if (held.release_left) return release_entry(held.left_release);
+                // released, and the release never reached us: stand in for it (it goes back
+                // after the held events, in front of any left in the queue)
+                release_for_panel(release, root_x, root_y);
+                return entry_at_root(root_x, root_y);
+            }
         }
-        XEvent event;
-        XNextEvent(dpy, &event);
         if (event.xany.window == menu.window) {
             switch (event.type) {
                 case Expose:
@@ -285,7 +351,7 @@ int wait_for_release(XEvent* release) {
             }
             continue;
         }
-        if (event.type == ButtonRelease && event.xbutton.button == Button3) {
+        if (is_right_release(event)) {
             // released before the menu's grab took over: the panel had it
             *release = event;
             return entry_at_root(event.xbutton.x_root, event.xbutton.y_root);
@@ -294,10 +360,13 @@ int wait_for_release(XEvent* release) {
     }
 }
 
-// Everything kept while the menu was up goes back in front of the queue, in its order, the release last.
+// Everything kept while the menu was up goes back in front of the queue, in its order, the release
+// last. When the slots ran out, the events that would have needed one are still in the queue behind
+// these, the release among them in its place after the keys typed before it: the event loop then
+// gets the held events, then the rest of the queue as it came, the release included.
 void give_back(XEvent* release) {
     Display* dpy = frontend.connection;
-    XPutBackEvent(dpy, release);
+    if (!held.release_left) XPutBackEvent(dpy, release);
     for (int i = held.count - 1; i >= 0; i--) XPutBackEvent(dpy, &held.events[i]);
     if (held.registers_exposed) {
         held.registers_exposure.xexpose.count = 0;
@@ -332,6 +401,7 @@ int choose_digit(int menu_position) {
     XMapRaised(dpy, menu.window);
     held.count = 0;
     held.panel_exposed = held.registers_exposed = false;
+    held.release_left = false;
     int grab = XGrabPointer(dpy, menu.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                                          EnterWindowMask | LeaveWindowMask,
                             GrabModeAsync, GrabModeAsync, None, frontend.arrow_cursor, CurrentTime);

@@ -5,7 +5,8 @@
 // Title row, then the entries for the digits 0 to 9.
 constexpr int MENU_ROWS = 11;
 // Events that are not the menu's own and arrive while it is up are kept here and handed back to the
-// event loop afterwards; a burst larger than this loses its later key presses.
+// event loop afterwards. Past this many, the menu takes only its own events out of the queue and
+// leaves the rest there, in their order, behind the ones handed back.
 constexpr int MENU_HELD_EVENTS = 64;
 // While no event arrives, the state of the right button is checked this often (milliseconds), so
 // that a release the menu never saw still closes it.

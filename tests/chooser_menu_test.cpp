@@ -10,6 +10,7 @@
 #include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
 
+#include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <condition_variable>
@@ -137,6 +138,22 @@ Act choose(int digit) {
         motion_to(d, x, y);
         seen.highlighted = wait_for_entry_pixel(d, seen, digit, slot_pixel(PAL_BLACK));
     };
+}
+
+// Types `text` as real key presses on the second user's connection, with Shift where a character
+// needs it.
+void type_on(Display* d, const std::string& text) {
+    KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    for (unsigned char c : text) {
+        KeySym sym = c;  // Latin-1 keysyms equal their character codes
+        KeyCode code = XKeysymToKeycode(d, sym);
+        bool with_shift = XkbKeycodeToKeysym(d, code, 0, 0) != sym && XkbKeycodeToKeysym(d, code, 0, 1) == sym;
+        if (with_shift) XTestFakeKeyEvent(d, shift, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        if (with_shift) XTestFakeKeyEvent(d, shift, False, CurrentTime);
+    }
+    XSync(d, False);
 }
 
 bool menu_mapped() {
@@ -523,4 +540,55 @@ TEST(ChooserMenu, NoMenuInTheErrorState) {
     EXPECT_NE(calc.error, 0);
     EXPECT_EQ(std::string(calc.display), shown);
     EXPECT_EQ(input.held_button, 0);
+}
+
+// Far more keys typed over the menu than it keeps aside while it is up: none is lost, and they all
+// come before the release, as they were typed. "+1" typed n times then "=" adds n to the 7 shown
+// only when every key was taken. A release away from the menu presses the key last typed, "=",
+// once more (adding 1 again), as after a short burst; handled before some of the keys, it would
+// press another one.
+TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
+    start();
+    auto burst = [](int n) {
+        std::string keys;
+        for (int i = 0; i < n; i++) keys += "+1";
+        return keys + "=";
+    };
+    ASSERT_GT(burst(40).size(), static_cast<size_t>(MENU_HELD_EVENTS));
+    struct Row {
+        const char* name;
+        std::string typed;  // over the menu
+        Spot face;
+        int digit;  // entry released on, -1 for away from the menu
+        double value;
+        const char* display;
+        double register3;
+    };
+    const Row rows[] = {
+        {"CON held, a short burst, released away from the menu", burst(3), CON_FACE, -1, 11, "11.00", 0},
+        {"CON held, a long burst, released away from the menu", burst(40), CON_FACE, -1, 48, "48.00", 0},
+        {"STO held, a long burst, released on the entry of 3", burst(40), STO_FACE, 3, 47, "47.00", 7},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        move_pointer(150, 15);
+        type_keys("7");
+        MenuSeen seen = right_press(row.face, [&row](Display* d, MenuSeen& s) {
+            type_on(d, row.typed);
+            if (row.digit >= 0)
+                choose(row.digit)(d, s);
+            else
+                motion_to(d, 700, 550);
+        });
+        ASSERT_TRUE(seen.shown) << row.name;
+        if (row.digit >= 0) {
+            EXPECT_TRUE(seen.highlighted) << row.name;
+        }
+        EXPECT_FALSE(menu_mapped()) << row.name;
+        EXPECT_DOUBLE_EQ(calc.value, row.value) << row.name;
+        EXPECT_STREQ(calc.display, row.display) << row.name;
+        EXPECT_DOUBLE_EQ(calc.registers[3], row.register3) << row.name;
+        EXPECT_EQ(calc.pending_key, 0) << row.name;
+        EXPECT_EQ(input.held_button, 0) << row.name;
+    }
 }
