@@ -33,15 +33,7 @@ std::string make_directory() { return make_scratch_directory("ciphrona-help-"); 
 void write_file(const std::string& path, const std::string& content) { write_scratch_file(path, content); }
 
 // A directory whose absolute name has exactly `length` characters.
-std::string directory_of_length(std::size_t length) {
-    std::string path = make_directory();
-    while (path.size() < length) {
-        std::size_t part = std::min<std::size_t>(100, length - path.size() - 1);
-        path += "/" + std::string(part, 'p');
-        mkdir(path.c_str(), 0755);
-    }
-    return path;
-}
+std::string directory_of_length(std::size_t length) { return scratch_directory_of_length("ciphrona-help-", length); }
 
 // ---- Finding the help file ----
 

@@ -250,15 +250,7 @@ TEST(LoadResources, HomeThatIsTheCurrentDirectory) {
 }
 
 // A directory whose absolute name has exactly `length` characters, under /tmp.
-std::string directory_of_length(std::size_t length) {
-    std::string path = make_directory();
-    while (path.size() < length) {
-        std::size_t part = std::min<std::size_t>(100, length - path.size() - 1);
-        path += "/" + std::string(part, 'p');
-        mkdir(path.c_str(), 0755);
-    }
-    return path;
-}
+std::string directory_of_length(std::size_t length) { return scratch_directory_of_length("ciphrona-res-", length); }
 
 TEST(LoadResources, NamesThatDoNotFitArePassedOver) {
     // "/xciphron.res" adds 13 characters: a directory of 242 makes a name of exactly 255.

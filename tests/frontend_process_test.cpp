@@ -2,6 +2,7 @@
 // and the loss of its display.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
+#include "support/program_drive.h"
 #include "support/window_props.h"
 #include "support/xserver.h"
 
@@ -80,17 +81,6 @@ void click(Display* dpy, Window panel, int x, int y) {
     XSync(dpy, False);
 }
 
-void send_protocol_message(Display* dpy, Window panel, const char* protocol) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = panel;
-    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, protocol, False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, panel, False, NoEventMask, &event);
-    XSync(dpy, False);
-}
 
 }  // namespace
 

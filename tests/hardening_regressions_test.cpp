@@ -70,14 +70,7 @@ TEST(HardeningRegressions, ExtremeGeometriesStayInsideTheProtocol) {
         WindowPosition where = window_position(dpy, panel);
         EXPECT_EQ(where.x, row.x) << "geometry " << row.geometry;
         EXPECT_EQ(where.y, row.y) << "geometry " << row.geometry;
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = panel;
-        event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-        XSendEvent(dpy, panel, False, NoEventMask, &event);
-        XSync(dpy, False);
+        send_protocol_message(dpy, panel, "WM_DELETE_WINDOW");
         RunResult result = wait_program(child, 20);
         EXPECT_EQ(result.status, 0) << "geometry " << row.geometry << ": " << result.err;
         EXPECT_EQ(result.err, "") << "geometry " << row.geometry;
@@ -112,14 +105,7 @@ TEST(HardeningRegressions, ResourceFileThatIsNoRegularFile) {
         EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
         if (panel != None) {
             EXPECT_TRUE(wait_until([&] { return display_shows(dpy, panel, "0.00"); })) << row.what;
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = panel;
-            event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-            XSendEvent(dpy, panel, False, NoEventMask, &event);
-            XSync(dpy, False);
+            send_protocol_message(dpy, panel, "WM_DELETE_WINDOW");
         }
         RunResult result = wait_program(child, panel != None ? 20 : 1);
         EXPECT_EQ(result.status, 0) << row.what << ": " << result.err;
@@ -155,14 +141,7 @@ TEST(HardeningRegressions, HelpFileThatIsAFifo) {
         Window panel = wait_for_window_named(dpy, "ciphrona");
         EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
         if (panel != None) {
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = panel;
-            event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-            XSendEvent(dpy, panel, False, NoEventMask, &event);
-            XSync(dpy, False);
+            send_protocol_message(dpy, panel, "WM_DELETE_WINDOW");
         }
         RunResult result = wait_program(child, panel != None ? 20 : 1);
         EXPECT_EQ(result.status, 0) << row.what;

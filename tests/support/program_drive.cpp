@@ -40,6 +40,18 @@ bool fake_character(Display* dpy, unsigned char c) {
     return true;
 }
 
+void send_protocol_message(Display* dpy, Window window, const char* protocol) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, protocol, False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, window, False, NoEventMask, &event);
+    XSync(dpy, False);
+}
+
 void panel_origin(Display* dpy, Window panel, int* x, int* y) {
     Window child;
     XTranslateCoordinates(dpy, panel, DefaultRootWindow(dpy), 0, 0, x, y, &child);

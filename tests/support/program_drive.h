@@ -16,6 +16,10 @@ bool fake_character(Display* dpy, unsigned char c);
 // fail harmlessly. True when the focus request went through.
 bool focus_window(Display* dpy, Window window);
 
+// Send a WM_PROTOCOLS client message naming `protocol` (WM_DELETE_WINDOW, WM_TAKE_FOCUS) to a
+// window, as a window manager does, and wait until the server has it.
+void send_protocol_message(Display* dpy, Window window, const char* protocol);
+
 // Where the panel's inside corner (its pixel 0, 0) lies on the root window.
 void panel_origin(Display* dpy, Window panel, int* x, int* y);
 // Click the key face whose key character is `key` (a keypad face of BUTTONS) with a mouse button,

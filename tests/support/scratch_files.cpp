@@ -1,6 +1,7 @@
 // Scratch directories and files for the tests.
 #include "scratch_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,4 +34,14 @@ void write_scratch_file(const std::string& path, const std::string& content) {
     out << content;
     out.close();
     chmod(path.c_str(), 0644);
+}
+
+std::string scratch_directory_of_length(const char* prefix, std::size_t length) {
+    std::string path = make_scratch_directory(prefix);
+    while (path.size() < length) {
+        std::size_t part = std::min<std::size_t>(100, length - path.size() - 1);
+        path += "/" + std::string(part, 'p');
+        mkdir(path.c_str(), 0755);
+    }
+    return path;
 }
