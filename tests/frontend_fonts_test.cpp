@@ -106,6 +106,7 @@ TEST(Fonts, EachByItsNameElseFixed) {
         std::string expected = server_name_of(dpy, row.expected);
         ASSERT_NE(expected, "") << row.what;
         EXPECT_EQ(full_name(frontend.connection, font), expected) << row.what;
+        XFreeFont(frontend.connection, font);
     }
     set_font_path(dpy, server_path);
 }
