@@ -29,21 +29,6 @@ bool viewable(Display* dpy, Window w) {
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
 }
 
-// Type keys to the panel (given the focus first, as a click of the user would) and wait until the
-// display strip shows `expected`.
-::testing::AssertionResult type_and_expect(Display* dpy, Window panel, const std::string& keys,
-                                           const std::string& expected, int timeout_ms = 10000) {
-    if (!wait_until([&] { return focus_window(dpy, panel); }))
-        return ::testing::AssertionFailure() << "the panel cannot take the focus";
-    for (unsigned char c : keys)
-        if (!fake_character(dpy, c)) return ::testing::AssertionFailure() << "no key for character " << int(c);
-    XSync(dpy, False);
-    std::string why;
-    if (wait_until([&] { return display_shows(dpy, panel, expected, &why); }, timeout_ms))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
-}
-
 // Under a window manager the keyboard goes where it puts the focus: a click on the panel's margin
 // left of the keys (no key, and not the display strip, where a press copies the number) has it
 // give the panel the focus, as a user would; then wait until it did.

@@ -21,25 +21,6 @@
 #endif
 #endif
 
-#ifndef CIPHRONA_SANITIZED
-namespace {
-
-::testing::AssertionResult type_and_expect(Display* dpy, Window panel, const std::string& keys,
-                                           const std::string& expected) {
-    if (!wait_until([&] { return focus_window(dpy, panel); }))
-        return ::testing::AssertionFailure() << "the panel cannot take the focus";
-    for (unsigned char c : keys)
-        if (!fake_character(dpy, c)) return ::testing::AssertionFailure() << "no key for character " << int(c);
-    XSync(dpy, False);
-    std::string why;
-    if (wait_until([&] { return display_shows(dpy, panel, expected, &why); }, 60000))
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
-}
-
-}  // namespace
-#endif
-
 TEST(HardeningValgrind, ScriptedSessionHasNoMemoryErrors) {
 #ifdef CIPHRONA_SANITIZED
     GTEST_SKIP() << "the sanitizer build's program does not run under valgrind";
@@ -83,13 +64,13 @@ TEST(HardeningValgrind, ScriptedSessionHasNoMemoryErrors) {
         {"\x7f" "K" "K" "\x0c" "4!", "24.00"},  // KEYS twice, redraw, factorial
         {"??" "?" "x" "\x7f" "\x7f" "9=", "9.00"},  // help texts shown and dismissed
     };
-    for (const Step& step : steps) ASSERT_TRUE(type_and_expect(dpy, panel, step.keys, step.expected));
+    for (const Step& step : steps) ASSERT_TRUE(type_and_expect(dpy, panel, step.keys, step.expected, 60000));
     // Clicks with each button (the right one offers no digit menu on these keys).
     focus_window(dpy, panel);
     fake_character(dpy, 0x7f);
     const char clicks[] = "7+1=";
     for (int i = 0; clicks[i]; i++) ASSERT_TRUE(click_key(dpy, panel, clicks[i], i % 3 + 1));
-    EXPECT_TRUE(type_and_expect(dpy, panel, "", "8.00"));
+    EXPECT_TRUE(type_and_expect(dpy, panel, "", "8.00", 60000));
 
     focus_window(dpy, panel);
     fake_character(dpy, 'q');

@@ -1,6 +1,6 @@
 // In-process program runs for the tests.
+#include "program_drive.h"  // first: it brings gtest in ahead of the X headers
 #include "app.h"
-#include "program_drive.h"
 
 #include "config/main.h"
 #include "engine/calc_state.h"

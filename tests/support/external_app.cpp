@@ -1,6 +1,6 @@
 // The real program binary on a private X server, driven through XTEST.
+#include "program_drive.h"  // first: it brings gtest in ahead of the X headers
 #include "external_app.h"
-#include "program_drive.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>

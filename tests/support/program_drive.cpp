@@ -1,5 +1,6 @@
 // Driving the real program from a test's own connection.
 #include "program_drive.h"
+#include "window_props.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -155,4 +156,17 @@ bool display_shows(Display* dpy, Window panel, const std::string& text, std::str
 
 bool status_item_shows(Display* dpy, Window panel, int x, const std::string& text) {
     return area_shows_text(dpy, panel, "6x10", x, 27, text, x - 2, 18, 28, 12);
+}
+
+::testing::AssertionResult type_and_expect(Display* dpy, Window panel, const std::string& keys,
+                                           const std::string& expected, int timeout_ms) {
+    if (!wait_until([&] { return focus_window(dpy, panel); }))
+        return ::testing::AssertionFailure() << "the panel cannot take the focus";
+    for (unsigned char c : keys)
+        if (!fake_character(dpy, c)) return ::testing::AssertionFailure() << "no key for character " << int(c);
+    XSync(dpy, False);
+    std::string why;
+    if (wait_until([&] { return display_shows(dpy, panel, expected, &why); }, timeout_ms))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
 }

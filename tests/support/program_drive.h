@@ -2,6 +2,8 @@
 // reading what the display strip shows by comparing it with text the test draws itself.
 #pragma once
 
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
 #include <X11/Xlib.h>
 
 #include <string>
@@ -36,5 +38,9 @@ bool area_shows_text(Display* dpy, Window panel, const char* font, int x, int y,
 // The number display (font "fixed", right-aligned to end at x 297, baseline 15), compared over
 // the strip above the status items.
 bool display_shows(Display* dpy, Window panel, const std::string& text, std::string* why = nullptr);
+// Type `keys` to the panel (given the focus first, as a click of the user would) and wait up to
+// timeout_ms until the display strip shows `expected`; a failure says what the strip showed.
+::testing::AssertionResult type_and_expect(Display* dpy, Window panel, const std::string& keys,
+                                           const std::string& expected, int timeout_ms = 10000);
 // A status item of the strip (font "6x10", baseline 27) whose text starts at x.
 bool status_item_shows(Display* dpy, Window panel, int x, const std::string& text);
