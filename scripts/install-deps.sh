@@ -19,5 +19,5 @@ done
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q || true
-$SUDO apt-get install -y -q $missing
+$SUDO apt-get update -q -o DPkg::Lock::Timeout=600 || true
+$SUDO apt-get install -y -q -o DPkg::Lock::Timeout=600 $missing
