@@ -9,6 +9,7 @@
 #include "engine/number_entry.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/scale_choice.h"
 
 void start_program(int argc, char** argv) {
     copy_text(options.program_name, argc > 0 && argv[0] ? argv[0] : "ciphrona");
@@ -16,6 +17,7 @@ void start_program(int argc, char** argv) {
     find_help_file(options.help_file_name);
     load_resources();
     connect_display();
+    choose_scale(frontend.connection);
     load_fonts();
     create_windows(argc, argv);
     calc.pending_key = 0;

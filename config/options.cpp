@@ -77,6 +77,7 @@ void parse_options(int argc, char** argv) {
     options.start_iconic = false;
     options.icon_x = options.icon_y = 0;
     options.icon_position_given = false;
+    options.scale = 0;
     calc.accuracy = 2;
 
     for (int i = 1; i < argc; i++) {
@@ -105,6 +106,10 @@ void parse_options(int argc, char** argv) {
                                      "-h needs helpfile name");
                 break;
             case 'i': break;
+            case 's':
+                take_option_argument(value, TEXT_SIZE, argc, argv, ++i, "-s needs scale value");
+                options.scale = read_scale(value);
+                break;
             case 'v': std::fprintf(stderr, "%s version 2.4.%1d\n", options.program_name, VERSION_MINOR); break;
             case 'W': i = parse_w_option(argc, argv, i); break;
             default: print_usage();
@@ -126,8 +131,16 @@ void take_option_argument(char* field, int size, int argc, char** argv, int posi
     copy_text(field, static_cast<std::size_t>(size), argv[position]);
 }
 
+int read_scale(const char* word) {
+    int scale = read_decimal(word);
+    if (scale >= SMALLEST_SCALE && scale <= LARGEST_SCALE) return scale;
+    std::fprintf(stderr, "%s: scale should be in the range %d-%d\n", options.program_name, SMALLEST_SCALE,
+                 LARGEST_SCALE);
+    return 1;
+}
+
 void print_usage() {
     std::fprintf(stderr, "Usage: %s: [-d display] [-g geometry] ", options.program_name);
-    std::fprintf(stderr, "[-h helpfile] [-i] [-v] [-Wi] [-Wp x y] [-WP x y]\n");
+    std::fprintf(stderr, "[-h helpfile] [-i] [-s scale] [-v] [-Wi] [-Wp x y] [-WP x y]\n");
     std::exit(0);
 }

@@ -18,7 +18,10 @@ struct StartupOptions {
     bool start_iconic;               // -Wi
     int icon_x, icon_y;              // -WP x y
     bool icon_position_given;        // -WP was given
+    int scale;                       // -s, 1 to 4; 0 when not given (the resource or the screen decides)
 };
+
+constexpr int SMALLEST_SCALE = 1, LARGEST_SCALE = 4;
 
 extern StartupOptions options;
 
@@ -29,5 +32,8 @@ void parse_options(int argc, char** argv);
 // "<program>: <message> as next argument." when there is no word there or it begins with '-', and
 // with "<program>: <message> of at most <size - 1> characters." when the word does not fit.
 void take_option_argument(char* field, int size, int argc, char** argv, int position, const char* message);
+// A scale word read as -s reads it: its decimal value when that lies in 1 to 4, else 1 after the
+// message "<program>: scale should be in the range 1-4".
+int read_scale(const char* word);
 // The two usage lines on standard error, then exit status 0.
 [[noreturn]] void print_usage();

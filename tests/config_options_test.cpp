@@ -18,7 +18,7 @@ namespace {
 const std::string PROGRAM = CIPHRONA_BINARY;
 
 std::string usage(const std::string& name) {
-    return "Usage: " + name + ": [-d display] [-g geometry] [-h helpfile] [-i] [-v] [-Wi] [-Wp x y] [-WP x y]\n";
+    return "Usage: " + name + ": [-d display] [-g geometry] [-h helpfile] [-i] [-s scale] [-v] [-Wi] [-Wp x y] [-WP x y]\n";
 }
 
 std::string joined(const std::vector<std::string>& words) {
@@ -49,6 +49,11 @@ TEST(CommandLine, EndsWithUsageOrArgumentMessage) {
         {{"-Wb", "-1", "-2", "-3", "-q"}, 0, usage(p)},
         {{"-a"}, 1, p + ": -a needs accuracy value as next argument.\n"},
         {{"-a", "-3"}, 1, p + ": -a needs accuracy value as next argument.\n"},
+        {{"-s"}, 1, p + ": -s needs scale value as next argument.\n"},
+        {{"-s", "-2"}, 1, p + ": -s needs scale value as next argument.\n"},
+        {{"-scale", "-q"}, 1, p + ": -s needs scale value as next argument.\n"},
+        {{"-s", "5", "-q"}, 0, p + ": scale should be in the range 1-4\n" + usage(p)},
+        {{"-s", "2", "-s"}, 1, p + ": -s needs scale value as next argument.\n"},
         {{"-d"}, 1, p + ": -d needs display information as next argument.\n"},
         {{"-display", "-x"}, 1, p + ": -d needs display information as next argument.\n"},
         {{"-g"}, 1, p + ": -g needs geometry information as next argument.\n"},
@@ -68,6 +73,7 @@ TEST(CommandLine, EndsWithUsageOrArgumentMessage) {
         {{"-d", longword}, 1, p + ": -d needs display information of at most 255 characters.\n"},
         {{"-g", longword}, 1, p + ": -g needs geometry information of at most 255 characters.\n"},
         {{"-a", longword}, 1, p + ": -a needs accuracy value of at most 255 characters.\n"},
+        {{"-s", longword}, 1, p + ": -s needs scale value of at most 255 characters.\n"},
         {{"-WP", "1", longword}, 1, p + ": -WP needs y coordinate of at most 255 characters.\n"},
     };
     for (const ExitRow& row : rows) {
@@ -94,6 +100,9 @@ TEST(CommandLine, GoesOnToTheDisplay) {
         {{"-a", "12"}, ": accuracy should be in the range 0-9\n", ""},
         {{"-a", "x"}, "", ""},
         {{"-a", "5"}, "", ""},
+        {{"-s", "2"}, "", ""},
+        {{"-s", "0"}, ": scale should be in the range 1-4\n", ""},
+        {{"-s", "x", "-a", "10"}, ": scale should be in the range 1-4\n@: accuracy should be in the range 0-9\n", ""},
         {{"-v"}, " version 2.4.12\n", ""},
         {{"-Wz"}, ": -Wz unknown argument\n", ""},
         {{"-W"}, ": -W unknown argument\n", ""},
@@ -158,6 +167,7 @@ struct ValueRow {
     bool icon_given;
     int icon_x, icon_y;
     std::string err;
+    int scale = 0;  // 0: not given
 };
 
 TEST(CommandLine, SetsOptionsAndAccuracy) {
@@ -195,6 +205,21 @@ TEST(CommandLine, SetsOptionsAndAccuracy) {
         {{"-help", "/tmp/own.hel"}, 2, "", "", "/tmp/own.hel", false, false, 0, 0, ""},
         {{"-h", name255}, 2, "", "", name255, false, false, 0, 0, ""},
         {{"stray", "-a", "3", "words"}, 3, "", "", "", false, false, 0, 0, ""},
+        {{"-s", "1"}, 2, "", "", "", false, false, 0, 0, "", 1},
+        {{"-s", "2"}, 2, "", "", "", false, false, 0, 0, "", 2},
+        {{"-s", "4"}, 2, "", "", "", false, false, 0, 0, "", 4},
+        {{"-scale", "3"}, 2, "", "", "", false, false, 0, 0, "", 3},
+        {{"-s", "2x"}, 2, "", "", "", false, false, 0, 0, "", 2},
+        {{"-s", "+3"}, 2, "", "", "", false, false, 0, 0, "", 3},
+        {{"-s", "3", "-s", "2"}, 2, "", "", "", false, false, 0, 0, "", 2},
+        // Out of range: the message, then scale 1 as asked for, not a choice left to the screen.
+        {{"-s", "5"}, 2, "", "", "", false, false, 0, 0, "ciphrona: scale should be in the range 1-4\n", 1},
+        {{"-s", "0"}, 2, "", "", "", false, false, 0, 0, "ciphrona: scale should be in the range 1-4\n", 1},
+        {{"-s", "x"}, 2, "", "", "", false, false, 0, 0, "ciphrona: scale should be in the range 1-4\n", 1},
+        {{"-s", "99999999999999999999"}, 2, "", "", "", false, false, 0, 0,
+         "ciphrona: scale should be in the range 1-4\n", 1},
+        {{"-s", "2", "-s", "7"}, 2, "", "", "", false, false, 0, 0, "ciphrona: scale should be in the range 1-4\n", 1},
+        {{"-Ws", "-s", "-s", "-a", "4"}, 4, "", "", "", false, false, 0, 0, ""},
     };
     copy_text(options.program_name, "ciphrona");
     for (const ValueRow& row : rows) {
@@ -216,6 +241,7 @@ TEST(CommandLine, SetsOptionsAndAccuracy) {
         EXPECT_EQ(options.icon_position_given, row.icon_given) << at;
         EXPECT_EQ(options.icon_x, row.icon_x) << at;
         EXPECT_EQ(options.icon_y, row.icon_y) << at;
+        EXPECT_EQ(options.scale, row.scale) << at;
         EXPECT_EQ(err, row.err) << at;
     }
 }
