@@ -1,8 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages that ciphrona needs: with --run only those for building and running
-# it, otherwise also everything the tests use; further arguments name more packages.
+# it, otherwise also everything the tests use; further arguments name more packages. The outline
+# text of the scaled panel needs libXft and fontconfig (their headers for building, the libraries
+# are loaded at run time) and the DejaVu fonts.
 set -e
-run_packages="build-essential cmake libx11-dev xfonts-base xfonts-75dpi xfonts-100dpi"
+run_packages="build-essential cmake libx11-dev xfonts-base xfonts-75dpi xfonts-100dpi
+  libxft-dev libfontconfig-dev fonts-dejavu-core"
 test_packages="libxtst-dev libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox imagemagick
   clang-14 libclang-rt-14-dev valgrind zlib1g-dev dpkg-dev desktop-file-utils man-db xdotool"
 if [ "$1" = "--run" ]; then
