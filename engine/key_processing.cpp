@@ -54,7 +54,12 @@ void two_key_action() {
     switch (calc.pending_key) {
         case '<':
         case '>': shift_value(); break;
-        case CTRL_F: run_function(); break;
+        case CTRL_F:
+            run_function();
+            // A "?" that the function's keys left open stays open, as if those keys had been typed:
+            // its help text stays shown or it goes on waiting for its key, under the help pointer.
+            if (calc.pending_key == '?') return;
+            break;
         case CTRL_E: exchange_register(); break;
         case '#': recall_constant(); break;
         case 'A': set_accuracy(); break;

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/program_drive.h"
 #include "support/scratch_files.h"
 #include "support/xserver.h"
 
 #include "config/help.h"
 #include "config/options.h"
+#include "config/resource_file.h"
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"
@@ -21,6 +23,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <X11/extensions/Xfixes.h>
 
 using namespace std::string_literals;
 
@@ -401,6 +405,90 @@ TEST(HelpDisplay, QuestionMarkStateMachine) {
     type_keys("=");
     EXPECT_EQ(calc.key_mode, '=');
     EXPECT_STREQ(calc.display, "0.00");
+}
+
+// Whether the pointer that the server shows over the panel is the question mark: its visible pixels
+// are exactly the set bits of the help pointer's picture.
+bool help_pointer_shown() {
+    Display* dpy = test_display();
+    int event_base = 0, error_base = 0, major = 2, minor = 0;
+    if (!XFixesQueryExtension(dpy, &event_base, &error_base) || !XFixesQueryVersion(dpy, &major, &minor)) {
+        ADD_FAILURE() << "no XFIXES extension to read the pointer";
+        return false;
+    }
+    XFixesCursorImage* image = XFixesGetCursorImage(dpy);
+    if (image == nullptr) return false;
+    bool same = image->width == 16 && image->height == 16;
+    for (int y = 0; y < 16 && same; y++)
+        for (int x = 0; x < 16 && same; x++)
+            same = ((image->pixels[y * 16 + x] >> 24) != 0) == ((CURSOR_BITS[y] & (0x8000 >> x)) != 0);
+    XFree(image);
+    return same;
+}
+
+// A user function whose keys end with "?" open leaves it open as typed keys would: a help text stays
+// shown, untouched, until the next key or click dismisses it; a "?" waiting for its key goes on
+// waiting under the help pointer. Afterwards typed keys and clicks work as before.
+TEST(HelpDisplay, FunctionEndingInQuestionMark) {
+    const std::string dir = make_directory();
+    const std::string file = dir + "/help.hel";
+    write_file(file, VALID_HELP);
+    write_file(dir + "/" + RESOURCE_FILE_NAME, "f0 ?\nf1 ?+\n");
+    setenv("HOME", dir.c_str(), 1);
+    app_start({"-h", file});
+    Display* dpy = test_display();
+    const Window panel = frontend.panel_window;
+    move_pointer(150, 15);  // typed keys go to the window under the pointer
+    ASSERT_STREQ(calc.function_keys[0], "?");
+    const std::vector<unsigned long> calculator = panel_picture();
+    const std::vector<Line> help_of_help = help_text({"help of help"});
+    const std::vector<Line> help_of_plus = help_text({"plus line one", "plus line two"});
+
+    // Nothing dismissed yet: FUN 0 shows the help of "?" itself, and nothing is drawn over it.
+    type_keys("\x06" "0");
+    EXPECT_EQ(calc.pending_key, '?');
+    EXPECT_EQ(calc.key_mode, '?');
+    EXPECT_EQ(help_display_difference(palette_of_key('?'), help_of_help), "");
+    EXPECT_TRUE(help_pointer_shown());
+    // The next key dismisses it and does nothing else.
+    type_keys("7");
+    EXPECT_EQ(calc.key_mode, '=');
+    EXPECT_EQ(calc.pending_key, 0);
+    EXPECT_STREQ(calc.display, "0.00");
+    EXPECT_TRUE(panel_picture() == calculator) << "the panel after the dismissal";
+    EXPECT_FALSE(help_pointer_shown());
+    // A typed key is seen, and a click presses the face clicked, with its pressed look.
+    type_keys("7");
+    EXPECT_TRUE(display_shows(dpy, panel, "7"));
+    const int eight_x = 49 * 3, eight_y = 57 * 2;  // the "8" face: key row 2, column 3
+    move_pointer(eight_x + 30, eight_y + 80);
+    button_event(1, true);
+    EXPECT_EQ(panel_pixel(eight_x + 18, eight_y + 69), slot_pixel(PAL_WHITE)) << "the pressed look of 8";
+    button_event(1, false);
+    EXPECT_TRUE(display_shows(dpy, panel, "78"));
+    EXPECT_EQ(panel_pixel(eight_x + 18, eight_y + 69), slot_pixel(palette_of_key('8'))) << "8 released";
+    move_pointer(150, 15);
+
+    // Once help was dismissed, FUN 0 leaves "?" waiting for its key, under the help pointer.
+    type_keys("\x06" "0");
+    EXPECT_EQ(calc.pending_key, '?');
+    EXPECT_EQ(calc.key_mode, '=');
+    EXPECT_TRUE(help_pointer_shown());
+    type_keys("+");
+    EXPECT_EQ(help_display_difference(palette_of_key('+'), help_of_plus), "");
+    click_at(2, 2);
+    EXPECT_EQ(calc.key_mode, '=');
+    EXPECT_EQ(calc.pending_key, 0);
+    EXPECT_FALSE(help_pointer_shown());
+    EXPECT_TRUE(display_shows(dpy, panel, "78.00")) << "the dismissal shows the value, as after typed keys";
+    // FUN 1 names the key itself: its help text stays shown when the function ends.
+    type_keys("\x06" "1");
+    EXPECT_EQ(calc.key_mode, '?');
+    EXPECT_EQ(help_display_difference(palette_of_key('+'), help_of_plus), "");
+    click_at(2, 2);
+    EXPECT_EQ(calc.key_mode, '=');
+    type_keys("=");
+    EXPECT_TRUE(display_shows(dpy, panel, "78.00"));
 }
 
 TEST(HelpDisplay, WithoutHelpFileEveryQuestionMarkSaysSo) {
