@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 StartupOptions options;
 
@@ -68,10 +70,32 @@ int parse_w_option(int argc, char** argv, int i) {
     }
 }
 
+// The help file used when -h is not given: DEFAULT_HELP_FILE; when nothing is there, the help file at
+// HELP_FILE_FROM_PROGRAM from the directory of the running program (as /proc/self/exe names it), if
+// that is a regular file, so that a tree installed under another prefix or moved finds its own help.
+// A default that is no absolute name is left to the PATH search of the help file lookup.
+void choose_default_help_file() {
+    copy_text(options.help_file_name, DEFAULT_HELP_FILE);
+    struct stat status;
+    if (DEFAULT_HELP_FILE[0] != '/' || stat(DEFAULT_HELP_FILE, &status) == 0) return;
+    char program[TEXT_SIZE];
+    ssize_t length = readlink("/proc/self/exe", program, sizeof program);
+    // No name, or one that may have been cut short: no other place to look.
+    if (length <= 0 || length >= static_cast<ssize_t>(sizeof program)) return;
+    program[length] = '\0';
+    char* last_slash = std::strrchr(program, '/');
+    if (last_slash == nullptr) return;
+    last_slash[1] = '\0';
+    char candidate[TEXT_SIZE];
+    int written = std::snprintf(candidate, sizeof candidate, "%s%s", program, HELP_FILE_FROM_PROGRAM);
+    if (written < 0 || written >= static_cast<int>(sizeof candidate)) return;
+    if (stat(candidate, &status) == 0 && S_ISREG(status.st_mode)) copy_text(options.help_file_name, candidate);
+}
+
 }  // namespace
 
 void parse_options(int argc, char** argv) {
-    copy_text(options.help_file_name, DEFAULT_HELP_FILE);
+    choose_default_help_file();
     options.display_name[0] = '\0';
     options.geometry[0] = '\0';
     options.start_iconic = false;

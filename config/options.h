@@ -7,7 +7,13 @@
 #define CIPHRONA_DEFAULT_HELP_FILE "/usr/local/share/ciphrona/ciphrona.hel"
 #endif
 
+// The installed help file seen from the directory of the installed program.
+#ifndef CIPHRONA_HELP_FILE_FROM_PROGRAM
+#define CIPHRONA_HELP_FILE_FROM_PROGRAM "../share/ciphrona/ciphrona.hel"
+#endif
+
 constexpr const char* DEFAULT_HELP_FILE = CIPHRONA_DEFAULT_HELP_FILE;
+constexpr const char* HELP_FILE_FROM_PROGRAM = CIPHRONA_HELP_FILE_FROM_PROGRAM;
 constexpr int VERSION_MINOR = 12;
 
 struct StartupOptions {
