@@ -3,12 +3,23 @@
 #   bin/ciphrona                                   the program
 #   share/ciphrona/ciphrona.hel                    the key help (the program's built-in default)
 #   share/man/man1/ciphrona.1                      the manual page (.1.gz for the Debian package)
-#   share/applications/ciphrona.desktop            the desktop menu entry
+#   share/applications/org.ciphrona.ciphrona.desktop   the desktop menu entry
+#   share/metainfo/org.ciphrona.ciphrona.metainfo.xml  its AppStream metadata, for software centres
 #   share/icons/hicolor/NxN/apps/ciphrona.png      the program's icon, one per theme size
 #   share/pixmaps/ciphrona.xpm                     the same icon as the window manager shows it
-#   share/doc/ciphrona/                            README.md and an example xciphron.res
+#   share/doc/ciphrona/                            README.md, an example xciphron.res, the licence
+#                                                  and the changes (LICENSE, CHANGELOG.md; in the
+#                                                  Debian package copyright, changelog.gz and
+#                                                  changelog.Debian.gz instead)
 
 install(TARGETS ciphrona RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (CPack strips) also drops the compiler's notes, as Debian's packaging tools do.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/ciphrona\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
 # The icons are drawn from the program's own icon data (ICON_PIXELS in PALETTE_RGB colours) by a small
 # tool built here, so they always match what the window manager shows.
@@ -57,21 +68,39 @@ string(REPLACE "/usr/share/doc/ciphrona" "${CIPHRONA_MAN_DOC_DIR}"
 file(WRITE ${PROJECT_BINARY_DIR}/ciphrona.1.tmp "${CIPHRONA_MAN_PAGE}")
 configure_file(${PROJECT_BINARY_DIR}/ciphrona.1.tmp ${PROJECT_BINARY_DIR}/ciphrona.1 COPYONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/ciphrona.1)
-# Debian installs manual pages compressed (scripts/package.sh turns this on).
-option(CIPHRONA_COMPRESS_MAN_PAGE "Install the manual page gzip-compressed" OFF)
-if(CIPHRONA_COMPRESS_MAN_PAGE)
+# The Debian layout (scripts/package.sh turns it on): the manual page and the changelogs gzip-compressed,
+# the licence as a machine-readable copyright file, and lintian's overrides (each explained in the file).
+option(CIPHRONA_DEBIAN_LAYOUT "Install the manual page and documentation as a Debian package has them" OFF)
+set(CIPHRONA_MAINTAINER "The ciphrona developers <developers@ciphrona.org>" CACHE STRING
+    "Maintainer of the Debian package, as \"Name <address>\"")
+set(CIPHRONA_DEBIAN_VERSION "${PROJECT_VERSION}-1")
+if(CIPHRONA_DEBIAN_LAYOUT)
   find_program(CIPHRONA_GZIP gzip REQUIRED)
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/ciphrona.1.gz
-                     COMMAND ${CIPHRONA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/ciphrona.1 > ciphrona.1.gz
-                     DEPENDS ${PROJECT_BINARY_DIR}/ciphrona.1
-                     WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
-  add_custom_target(ciphrona_man_page ALL DEPENDS ${PROJECT_BINARY_DIR}/ciphrona.1.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/data/changelog.Debian.in ${PROJECT_BINARY_DIR}/changelog.Debian @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_BINARY_DIR}/changelog COPYONLY)
+  # name.gz in the build folder from the build folder's name, reproducibly (no name, no time stamp).
+  set(CIPHRONA_GZIPPED)
+  foreach(name ciphrona.1 changelog.Debian changelog)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.gz
+                       COMMAND ${CIPHRONA_GZIP} -9n -c ${PROJECT_BINARY_DIR}/${name} > ${name}.gz
+                       DEPENDS ${PROJECT_BINARY_DIR}/${name}
+                       WORKING_DIRECTORY ${PROJECT_BINARY_DIR})
+    list(APPEND CIPHRONA_GZIPPED ${PROJECT_BINARY_DIR}/${name}.gz)
+  endforeach()
+  add_custom_target(ciphrona_gzipped ALL DEPENDS ${CIPHRONA_GZIPPED})
   install(FILES ${PROJECT_BINARY_DIR}/ciphrona.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz ${PROJECT_BINARY_DIR}/changelog.gz
+                data/copyright
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES data/ciphrona.lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+          RENAME ciphrona)
 else()
   install(FILES ${PROJECT_BINARY_DIR}/ciphrona.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES LICENSE CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
-install(FILES data/ciphrona.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/org.ciphrona.ciphrona.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/org.ciphrona.ciphrona.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES README.md data/xciphron.res DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr
@@ -79,7 +108,8 @@ install(FILES README.md data/xciphron.res DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # for, so the program finds its help file.
 set(CPACK_PACKAGE_NAME ciphrona)
 set(CPACK_PACKAGE_VENDOR "The ciphrona developers")
-set(CPACK_PACKAGE_CONTACT "ciphrona developers <ciphrona@localhost>")
+set(CPACK_PACKAGE_CONTACT "${CIPHRONA_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CIPHRONA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "scientific and programmer's desk calculator for X11")
 set(CPACK_PACKAGE_DESCRIPTION "ciphrona is a desk calculator for the X Window System with one fixed panel:
 a number display and a keypad of 36 two-faced keys, worked with the mouse or
@@ -88,6 +118,8 @@ grads or radians, binary, octal and hexadecimal entry and display, 32-bit
 logic, memory registers, constants and user functions, with help for every
 key.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The first packaging of this release: version 2.4.12-1, with its changelog.Debian.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -103,4 +135,11 @@ endif()
 # The fonts the panel asks the X server for, when the server runs on the same machine.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base, xfonts-75dpi | xfonts-100dpi")
 set(CPACK_GENERATOR DEB)
+
+# `cmake --build build --target package_source` makes ciphrona-2.4.12.tar.gz of the source folder as it
+# is, without the version control data and build folders; scripts/release.sh makes the release
+# tarball from the committed tree instead.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME "ciphrona-${PROJECT_VERSION}")
+set(CPACK_SOURCE_IGNORE_FILES "^${PROJECT_SOURCE_DIR}/\\.git" "^${PROJECT_SOURCE_DIR}/build[^/]*/")
 include(CPack)

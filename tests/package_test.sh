@@ -1,7 +1,7 @@
 #!/bin/sh
-# Builds the Debian package the way scripts/package.sh does (prefix /usr, cpack -G DEB) and checks it:
-# its dependencies, every file it installs, and that the packaged program runs and names the help
-# file the package installs.
+# Builds the Debian package with scripts/package.sh and checks it: lintian finds no error and no
+# warning, its dependencies, every file it installs, the hardening of the program, and that the
+# packaged program runs and names the help file the package installs.
 #
 #   package_test.sh SOURCE_DIR WORK_DIR
 set -eu
@@ -20,7 +20,10 @@ deb=$(ls "$work"/build/ciphrona_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { cat "$work/package.log"; fail "no .deb was made"; }
 
 [ "$(dpkg-deb -f "$deb" Package)" = ciphrona ] || fail "package name"
-[ "$(dpkg-deb -f "$deb" Version)" = 2.4.12 ] || fail "package version"
+[ "$(dpkg-deb -f "$deb" Version)" = 2.4.12-1 ] || fail "package version"
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+echo "$maintainer" | grep -qE '^[^<>]+ <[^@<> ]+@[^@<> ]+\.[a-z]+>$' || fail "Maintainer is no name and address: $maintainer"
+if echo "$maintainer" | grep -qiE '@(localhost|example\.)'; then fail "Maintainer has a placeholder address: $maintainer"; fi
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "$depends" | grep -q 'libx11-6' || fail "Depends lacks libx11-6: $depends"
 echo "$depends" | grep -q 'libc6' || fail "Depends lacks libc6: $depends"
@@ -30,14 +33,48 @@ dpkg-deb -f "$deb" Description | grep -q 'desk calculator' || fail "description"
 
 contents=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
 for f in ./usr/bin/ciphrona ./usr/share/ciphrona/ciphrona.hel ./usr/share/man/man1/ciphrona.1.gz \
-         ./usr/share/applications/ciphrona.desktop ./usr/share/pixmaps/ciphrona.xpm \
-         ./usr/share/icons/hicolor/48x48/apps/ciphrona.png ./usr/share/doc/ciphrona/xciphron.res; do
+         ./usr/share/applications/org.ciphrona.ciphrona.desktop ./usr/share/pixmaps/ciphrona.xpm \
+         ./usr/share/metainfo/org.ciphrona.ciphrona.metainfo.xml \
+         ./usr/share/icons/hicolor/48x48/apps/ciphrona.png ./usr/share/doc/ciphrona/xciphron.res \
+         ./usr/share/doc/ciphrona/copyright ./usr/share/doc/ciphrona/changelog.Debian.gz \
+         ./usr/share/doc/ciphrona/changelog.gz ./usr/share/lintian/overrides/ciphrona; do
   echo "$contents" | grep -qx "$f" || { echo "$contents" >&2; fail "the package lacks $f"; }
 done
 
+# lintian, pedantic: no error and no warning. Every override the package carries says why.
+lintian --pedantic --display-info "$deb" >"$work/lintian.txt" 2>"$work/lintian-errors.txt" || true
+cat "$work/lintian.txt"
+if grep -qE '^[EW]:' "$work/lintian.txt"; then fail "lintian reports errors or warnings"; fi
+if grep -vx 'running with root privileges is not recommended!' "$work/lintian-errors.txt" >&2; then
+  fail "lintian could not check the package"
+fi
+
+dpkg-deb -x "$deb" "$work/root"
+overrides="$work/root/usr/share/lintian/overrides/ciphrona"
+awk '/^#/ { explained = 1; next } /^[^#]/ { if (!explained) bad = 1; explained = 0 } END { exit bad }' "$overrides" ||
+  fail "a lintian override comes without a comment that explains it"
+
+# The copyright file is machine-readable (DEP-5) and carries the licence; the changelog is the Debian one.
+copyright="$work/root/usr/share/doc/ciphrona/copyright"
+head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' || fail "copyright is not DEP-5"
+grep -qx 'License: X11' "$copyright" || fail "copyright does not name the X11 licence"
+grep -q 'Copyright: 2026 the ciphrona developers' "$copyright" || fail "copyright holder"
+gzip -dc "$work/root/usr/share/doc/ciphrona/changelog.Debian.gz" | head -n 1 | grep -qx 'ciphrona (2.4.12-1) unstable; urgency=medium' ||
+  fail "changelog.Debian.gz does not open with this version"
+
+# The program is built with the hardening of dpkg-buildflags: PIE, relro and bindnow, the stack
+# protector and fortified functions.
+program="$work/root/usr/bin/ciphrona"
+readelf -h "$program" | grep -q 'Type: *DYN' || fail "the program is not position-independent"
+readelf -lW "$program" | grep -q GNU_RELRO || fail "the program has no relro segment"
+readelf -dW "$program" | grep -qE 'FLAGS.*BIND_NOW|FLAGS_1.*NOW' || fail "the program is not linked with bindnow"
+symbols=$(readelf --dyn-syms -W "$program")
+echo "$symbols" | grep -q '__stack_chk_fail' || fail "the program is built without the stack protector"
+echo "$symbols" | grep -qE '__[a-z]+_chk@' || fail "the program is built without fortified functions"
+if readelf -SW "$program" | grep -q '\.comment'; then fail "the packaged program keeps its .comment section"; fi
+
 # The packaged program starts (its libraries resolve), and opens the help file where the package
 # puts it.
-dpkg-deb -x "$deb" "$work/root"
 status=0
 "$work/root/usr/bin/ciphrona" -q 2>"$work/usage.txt" || status=$?
 [ "$status" -eq 0 ] || fail "the packaged program exits with $status on -q"
