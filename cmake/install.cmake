@@ -56,7 +56,8 @@ endif()
 install(FILES data/ciphrona.hel DESTINATION "${CIPHRONA_HELP_INSTALL_DIR}"
         RENAME "${CIPHRONA_HELP_INSTALL_NAME}")
 
-# The manual page names the installed help file and documentation directory of this build.
+# The manual page names the installed help file (also as seen from the program's directory) and the
+# documentation directory of this build.
 file(READ ${PROJECT_SOURCE_DIR}/data/ciphrona.1 CIPHRONA_MAN_PAGE)
 # A long path may break after any slash (\\: marks the places for troff).
 string(REPLACE "/" "/\\:" CIPHRONA_MAN_HELP_FILE "${CIPHRONA_DEFAULT_HELP_FILE}")
@@ -64,6 +65,10 @@ string(REPLACE "/" "/\\:" CIPHRONA_MAN_DOC_DIR "${CMAKE_INSTALL_FULL_DOCDIR}")
 string(REPLACE "/usr/share/ciphrona/ciphrona.hel" "${CIPHRONA_MAN_HELP_FILE}"
        CIPHRONA_MAN_PAGE "${CIPHRONA_MAN_PAGE}")
 string(REPLACE "/usr/share/doc/ciphrona" "${CIPHRONA_MAN_DOC_DIR}"
+       CIPHRONA_MAN_PAGE "${CIPHRONA_MAN_PAGE}")
+# (after the default, whose slashes now carry their break marks)
+string(REPLACE "/" "/\\:" CIPHRONA_MAN_HELP_FROM_PROGRAM "${CIPHRONA_HELP_FILE_FROM_PROGRAM}")
+string(REPLACE "../share/ciphrona/ciphrona.hel" "${CIPHRONA_MAN_HELP_FROM_PROGRAM}"
        CIPHRONA_MAN_PAGE "${CIPHRONA_MAN_PAGE}")
 file(WRITE ${PROJECT_BINARY_DIR}/ciphrona.1.tmp "${CIPHRONA_MAN_PAGE}")
 configure_file(${PROJECT_BINARY_DIR}/ciphrona.1.tmp ${PROJECT_BINARY_DIR}/ciphrona.1 COPYONLY)
