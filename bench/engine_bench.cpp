@@ -2,7 +2,7 @@
 // timed in-process while the real front end draws on a private Xvfb started here.
 #include <benchmark/benchmark.h>
 
-#include "config/main.h"
+#include "config/startup.h"
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
 #include "engine/number_entry.h"

@@ -5,6 +5,8 @@
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <cstdlib>
@@ -18,8 +20,6 @@ std::FILE* help_file = nullptr;
 namespace {
 
 constexpr const char* HELP_PROMPT = "Click LEFT or press any valid key.";
-constexpr int TEXT_X = 5;
-constexpr int LINE_STEP = 15;
 
 // Opens a file for reading; anything but a regular file counts as not opened.
 std::FILE* open_for_reading(const char* name) {
@@ -55,7 +55,9 @@ std::FILE* search_path(const char* path, const char* name) {
     }
 }
 
-void draw_help_line(int y, const char* text) { draw_text(TEXT_X, y, WIN_PANEL, FONT_NORMAL, PAL_BLACK, text); }
+void draw_help_line(int y, const char* text) {
+    draw_text(frontend.panel_window, help_text_x(), y, FONT_NORMAL, PAL_BLACK, text);
+}
 
 // Draws the help section of a key and returns the prompt's baseline.
 int draw_section(int row) {
@@ -67,27 +69,27 @@ int draw_section(int row) {
     std::rewind(help_file);
     char line[HELP_LINE_MAX];
     if (std::fgets(line, sizeof line, help_file) == nullptr || std::strcmp(line, HELP_HEADER) != 0) {
-        draw_help_line(15, "Invalid help file given.");
-        return 40;
+        draw_help_line(help_line_y(0), "Invalid help file given.");
+        return help_prompt_y(help_line_y(0));
     }
     for (;;) {
         if (std::fgets(line, sizeof line, help_file) == nullptr) {
-            draw_help_line(15, "No help for this item.");
-            return 40;
+            draw_help_line(help_line_y(0), "No help for this item.");
+            return help_prompt_y(help_line_y(0));
         }
         if (std::strcmp(line, section) == 0) break;
     }
-    int y = 15;
-    // Lines whose baseline lies this far below the panel cannot reach into it with any font: reading
+    int shown = 0;
+    // Lines whose baseline lies far enough below the panel cannot reach into it with any font: reading
     // stops there, so that no coordinate grows past what the X protocol's 16 bits can carry.
-    constexpr int LAST_VISIBLE_BASELINE = PANEL_HEIGHT + 100;
-    while (y <= LAST_VISIBLE_BASELINE && std::fgets(line, sizeof line, help_file) != nullptr && line[0] != '_') {
+    while (help_line_y(shown) <= help_last_baseline() && std::fgets(line, sizeof line, help_file) != nullptr &&
+           line[0] != '_') {
         std::size_t length = std::strlen(line);
         if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
-        draw_help_line(y, line);
-        y += LINE_STEP;
+        draw_help_line(help_line_y(shown), line);
+        shown++;
     }
-    return y + 25;
+    return help_prompt_y(help_line_y(shown));
 }
 
 }  // namespace
@@ -104,24 +106,24 @@ void find_help_file(const char* name) {
 }
 
 void show_help() {
-    if (calc.key_mode == '?') {
+    if (help_shown()) {
         if (calc.help_count != 0) calc.help_count++;
         calc.key_mode = '=';
         paint_panel(false);
         select_pointer(POINTER_NORMAL);
         return;
     }
-    clear_window(WIN_PANEL, PAL_WHITE);
+    clear_window(frontend.panel_window, PAL_WHITE);
     int prompt_y = 0;
     int row = find_button(calc.current_key);
     if (calc.help_count == 0 || help_file == nullptr) {
-        draw_help_line(20, "No help file found.");
-        prompt_y = 45;
+        draw_help_line(help_missing_file_y(), "No help file found.");
+        prompt_y = help_prompt_y(help_missing_file_y());
     } else if (row < 0) {
-        draw_help_line(15, "No help for this item.");
-        prompt_y = 40;
+        draw_help_line(help_line_y(0), "No help for this item.");
+        prompt_y = help_prompt_y(help_line_y(0));
     } else {
-        clear_window(WIN_PANEL, frontend.colour_display ? BUTTONS[row].palette : PAL_WHITE);
+        clear_window(frontend.panel_window, frontend.colour_display ? BUTTONS[row].palette : PAL_WHITE);
         prompt_y = draw_section(row);
     }
     draw_help_line(prompt_y, HELP_PROMPT);

@@ -171,6 +171,8 @@ const char* const NOTATION_NAMES[2] = {"FIX", "SCI"};
 const char* const ANGLE_NAMES[3] = {"DEG", "GRAD", "RAD"};
 const char MENU_KEYS[8] = {'A', '#', CTRL_E, CTRL_F, '<', '>', 'r', 's'};
 
+int current_base() { return calc.base >= BASE_BIN && calc.base <= BASE_HEX ? calc.base : BASE_DEC; }
+
 int digit_value(int c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;

@@ -84,6 +84,32 @@ extern std::array<ButtonDef, BUTTON_COUNT> BUTTONS;
 constexpr int NOTATION_ROW = 10;  // the SCI/FIX face
 constexpr int HELP_ROW = 63;      // the "?" face
 
+// "row" is always a row of BUTTONS; a key's place on the keypad is its key_row and column, and a
+// face its upper or lower half (KeyFace). Rows 0..71 are the faces in keypad order, two per key;
+// the keyboard-only rows follow as key_row KEYBOARD_ROW.
+constexpr int KEYPAD_ROWS = 6, KEYPAD_COLUMNS = 6, FACES_PER_KEY = 2;
+constexpr int KEYBOARD_ROW = KEYPAD_ROWS;  // key_row of the keyboard-only rows of BUTTONS
+
+struct KeyPosition {
+    int key_row;  // 0..5 on the keypad, KEYBOARD_ROW past it
+    int column;   // 0..5
+    int face;     // KeyFace
+};
+
+// The BUTTONS row of a face, and the other way round.
+constexpr int row_of(int key_row, int column, int face) {
+    return (key_row * KEYPAD_COLUMNS + column) * FACES_PER_KEY + face;
+}
+constexpr KeyPosition position_of(int row) {
+    return {row / (KEYPAD_COLUMNS * FACES_PER_KEY), row % (KEYPAD_COLUMNS * FACES_PER_KEY) / FACES_PER_KEY,
+            row % FACES_PER_KEY};
+}
+static_assert(row_of(KEYPAD_ROWS - 1, KEYPAD_COLUMNS - 1, 1) == FACE_ROWS - 1);
+static_assert(position_of(HELP_ROW).key_row == 5 && position_of(HELP_ROW).column == 1 &&
+              position_of(HELP_ROW).face == 1);
+static_assert(row_of(position_of(NOTATION_ROW).key_row, position_of(NOTATION_ROW).column,
+                     position_of(NOTATION_ROW).face) == NOTATION_ROW);
+
 extern const int RADIX[4];
 extern const char DIGITS[17];
 extern const double POWERS[11][4];
@@ -91,6 +117,11 @@ extern const char* const BASE_NAMES[4];
 extern const char* const NOTATION_NAMES[2];
 extern const char* const ANGLE_NAMES[3];
 extern const char MENU_KEYS[8];
+
+// A help text covers the panel: "?" has had its second key and waits for the next key or click.
+inline bool help_shown() { return calc.key_mode == '?'; }
+// The base of entry and display, read as decimal when calc.base holds no NumBase.
+int current_base();
 
 // Value of one digit character: '0'-'9' give 0-9, 'a'-'f' give 10-15, anything else -1.
 int digit_value(int c);

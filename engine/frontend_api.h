@@ -10,7 +10,7 @@ void show_item(int item, const char* text);
 // Redraw the register window when it is shown.
 void paint_registers();
 // Redraw one key face (KeyFace, KeyLook).
-void paint_key(int row, int column, int face, int look);
+void paint_key(int key_row, int column, int face, int look);
 // Recolour the digit keys for a base (NumBase) and repaint them.
 void shade_keys_for_base(int base);
 // Choose the panel's pointer (PointerKind).

@@ -27,8 +27,6 @@ bool is_error_key(int key) {
     return false;
 }
 
-bool is_store_prefix(int mode) { return mode == '+' || mode == '-' || mode == 'x' || mode == '/'; }
-
 }  // namespace
 
 void press_button(int row) {
@@ -65,7 +63,7 @@ void two_key_action() {
         case 'A': set_accuracy(); break;
         case '?':
             show_help();
-            if (calc.key_mode == '?') return;
+            if (help_shown()) return;
             break;
         case 'r':
         case 's':

@@ -54,10 +54,9 @@ void toggle_notation() {
     // The key names the notation that its next press selects.
     copy_text(BUTTONS[NOTATION_ROW].label, calc.notation == NOTATION_SCI ? "FIX " : "SCI ");
     show_item(ITEM_NOTATION, NOTATION_NAMES[calc.notation]);
-    const int key_row = NOTATION_ROW / 12;
-    const int key_column = NOTATION_ROW % 12 / 2;
-    paint_key(key_row, key_column, FACE_UPPER, KEY_NORMAL);
-    paint_key(key_row, key_column, FACE_LOWER, KEY_NORMAL);
+    constexpr KeyPosition key = position_of(NOTATION_ROW);
+    paint_key(key.key_row, key.column, FACE_UPPER, KEY_NORMAL);
+    paint_key(key.key_row, key.column, FACE_LOWER, KEY_NORMAL);
     show_value(calc.value);
 }
 

@@ -13,8 +13,6 @@ const int MAX_ENTRY_LENGTH[4] = {32, 15, 12, 12};
 
 namespace {
 
-int current_base() { return calc.base >= BASE_BIN && calc.base <= BASE_HEX ? calc.base : BASE_DEC; }
-
 int display_length() { return static_cast<int>(strnlen(calc.display, TEXT_SIZE - 1)); }
 
 // The display character at i, or the terminator beyond the field.

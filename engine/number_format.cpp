@@ -56,8 +56,6 @@ int current_accuracy() {
     return a;
 }
 
-int current_base() { return calc.base >= BASE_BIN && calc.base <= BASE_HEX ? calc.base : BASE_DEC; }
-
 // The display now holds a finished number: the next digit starts a new one.
 void mark_finished() {
     calc.new_entry = 1;

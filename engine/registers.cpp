@@ -14,8 +14,6 @@ int replays_left = 0;       // key characters the outermost FUN may still replay
 // The register, constant or function number of a second key: only the decimal digits count.
 int decimal_digit(char key) { return key >= '0' && key <= '9' ? digit_value(key) : -1; }
 
-bool is_store_prefix(char key) { return key == '+' || key == '-' || key == 'x' || key == '/'; }
-
 // What STO puts into a register that holds `stored`, under the prefix in key_mode.
 double stored_value(double stored) {
     switch (calc.key_mode) {
@@ -28,6 +26,8 @@ double stored_value(double stored) {
 }
 
 }  // namespace
+
+bool is_store_prefix(int key) { return key == '+' || key == '-' || key == 'x' || key == '/'; }
 
 void store_recall() {
     int d = decimal_digit(calc.current_key);

@@ -17,3 +17,5 @@ void exchange_register();
 void recall_constant();
 // FUN: replay the key characters of the user function of the digit in current_key.
 void run_function();
+// A second key of STO that makes it add, subtract, multiply or divide into its register.
+bool is_store_prefix(int key);

@@ -3,8 +3,8 @@
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
-#include "frontend/event_loop.h"
-#include "frontend/panel_drawing.h"
+#include "frontend/drawing.h"
+#include "frontend/layout.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,21 +14,17 @@
 #include <cstdio>
 #include <cstring>
 
+const char* const MENU_DIGITS[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
 namespace {
 
-constexpr int MENU_PAD = 6;          // pixels left of the texts and above/below each row's text
-constexpr int MENU_MIN_WIDTH = 60;
-constexpr int MENU_BORDER = 1;
-constexpr int POINTER_INSET = 12;    // the pointer sits this far inside the title row's left edge
 constexpr int TITLE_ROW = 0;
+constexpr int MENU_FONT = FONT_NORMAL;
 
 struct DigitMenu {
     Window window;                 // created at the first use, then mapped and unmapped
     int menu_position;             // the MENU_KEYS position the menu is open for
-    int x, y;                      // root position of the menu's outer top-left corner
-    int width, height;             // inside size
-    int row_height;
-    bool title_at_bottom;          // not enough room below the pointer: the entries lie above the title
+    MenuLayout place;              // where it is and how big, from lay_out_menu
     int highlighted;               // entry under the pointer, 0..9, or -1
     char title[8];                 // the key's label without its padding
 };
@@ -48,8 +44,6 @@ struct HeldEvents {
 
 HeldEvents held;
 
-XFontStruct* menu_font() { return frontend.fonts[FONT_NORMAL]; }
-
 // The text of entry d: the constant's or function's label for CON and FUN, else the digit.
 const char* entry_text(int d) {
     char key = MENU_KEYS[menu.menu_position];
@@ -60,30 +54,11 @@ const char* entry_text(int d) {
 
 int text_length(const char* text) { return static_cast<int>(strnlen(text, TEXT_SIZE - 1)); }
 
-int text_width(const char* text) {
-    XFontStruct* font = menu_font();
-    return font ? XTextWidth(font, text, text_length(text)) : 6 * text_length(text);
-}
-
-// Screen row (0 = top) of menu row r, where row 0 is the title and row 1 + d the entry of digit d.
-int screen_row(int r) { return menu.title_at_bottom ? MENU_ROWS - 1 - r : r; }
-
-void set_gc(unsigned long pixel, bool with_font) {
-    frontend.gc_values.function = GXcopy;
-    frontend.gc_values.foreground = pixel;
-    unsigned long mask = GCFunction | GCForeground;
-    XFontStruct* font = menu_font();
-    if (with_font && font) {
-        frontend.gc_values.font = font->fid;
-        frontend.current_font = font;
-        mask |= GCFont;
-    }
-    XChangeGC(frontend.connection, frontend.gc, mask, &frontend.gc_values);
-}
+int text_width(const char* text) { return ::text_width(MENU_FONT, text, text_length(text)); }
 
 void paint_row(int r) {
-    Display* dpy = frontend.connection;
-    int top = screen_row(r) * menu.row_height;
+    const MenuLayout& place = menu.place;
+    int top = menu_row_top(place, r);
     bool title = r == TITLE_ROW;
     bool lit = !title && r - 1 == menu.highlighted;
     int fill = lit ? PAL_BLACK : PAL_WHITE;
@@ -92,36 +67,18 @@ void paint_row(int r) {
         fill = PAL_GREY;
         ink = PAL_WHITE;
     }
-    set_gc(slot_pixel(fill), false);
-    XFillRectangle(dpy, menu.window, frontend.gc, 0, top, static_cast<unsigned>(menu.width),
-                   static_cast<unsigned>(menu.row_height));
+    fill_rect(menu.window, 0, top, place.width, place.row_height, fill);
     const char* text = title ? menu.title : entry_text(r - 1);
-    XFontStruct* font = menu_font();
-    int ascent = font ? font->ascent : 10;
-    set_gc(slot_pixel(ink), true);
-    XDrawString(dpy, menu.window, frontend.gc, MENU_PAD, top + MENU_PAD / 2 + ascent, text, text_length(text));
+    Point at = menu_text_origin(place, r, font_extents(MENU_FONT).ascent);
+    draw_text(menu.window, at.x, at.y, MENU_FONT, ink, text, text_length(text));
     if (title) {
-        int line_y = menu.title_at_bottom ? top : top + menu.row_height - 1;
-        set_gc(slot_pixel(PAL_BLACK), false);
-        XDrawLine(dpy, menu.window, frontend.gc, 0, line_y, menu.width, line_y);
+        int line_y = menu_title_line_y(place);
+        draw_line(menu.window, 0, line_y, place.width, line_y, PAL_BLACK);
     }
 }
 
 void paint_menu() {
     for (int r = 0; r < MENU_ROWS; r++) paint_row(r);
-}
-
-// Entry 0..9 at a position inside the menu, or -1 for the title and everything outside.
-int entry_at(int x, int y) {
-    if (x < 0 || x >= menu.width || y < 0 || y >= menu.height) return -1;
-    int row = y / menu.row_height;
-    if (row >= MENU_ROWS) return -1;
-    int r = menu.title_at_bottom ? MENU_ROWS - 1 - row : row;
-    return r == TITLE_ROW ? -1 : r - 1;
-}
-
-int entry_at_root(int root_x, int root_y) {
-    return entry_at(root_x - menu.x - MENU_BORDER, root_y - menu.y - MENU_BORDER);
 }
 
 void highlight(int entry) {
@@ -135,30 +92,14 @@ void highlight(int entry) {
 // Size and place the menu so that the title row lies under the pointer at (root_x, root_y).
 void lay_out(int root_x, int root_y) {
     Display* dpy = frontend.connection;
-    XFontStruct* font = menu_font();
-    int text_height = font ? font->ascent + font->descent : 13;
-    menu.row_height = text_height + MENU_PAD;
-    menu.height = menu.row_height * MENU_ROWS;
+    FontExtents extents = font_extents(MENU_FONT);
     int widest = text_width(menu.title);
     for (int d = 0; d < REGISTER_COUNT; d++) {
         int w = text_width(entry_text(d));
         if (w > widest) widest = w;
     }
-    int screen_width = DisplayWidth(dpy, frontend.screen);
-    int screen_height = DisplayHeight(dpy, frontend.screen);
-    menu.width = widest + 2 * MENU_PAD;
-    if (menu.width < MENU_MIN_WIDTH) menu.width = MENU_MIN_WIDTH;
-    if (menu.width > screen_width - 2 * MENU_BORDER) menu.width = screen_width - 2 * MENU_BORDER;
-    int outer_width = menu.width + 2 * MENU_BORDER;
-    int outer_height = menu.height + 2 * MENU_BORDER;
-
-    menu.x = root_x - POINTER_INSET;
-    if (menu.x + outer_width > screen_width) menu.x = screen_width - outer_width;
-    if (menu.x < 0) menu.x = 0;
-    int below = root_y - MENU_BORDER - menu.row_height / 2;  // title row centred on the pointer, entries below
-    int above = root_y + MENU_BORDER + menu.row_height / 2 - outer_height;  // entries above, title at the bottom
-    menu.title_at_bottom = below + outer_height > screen_height && above >= 0;
-    menu.y = menu.title_at_bottom ? above : below;
+    menu.place = lay_out_menu(widest, extents.ascent + extents.descent, DisplayWidth(dpy, frontend.screen),
+                              DisplayHeight(dpy, frontend.screen), root_x, root_y);
     menu.highlighted = -1;
 }
 
@@ -169,7 +110,8 @@ void create_menu_window() {
     attributes.background_pixel = slot_pixel(PAL_WHITE);
     attributes.border_pixel = frontend.black_pixel;
     attributes.event_mask = ExposureMask | KeyPressMask;  // keys typed over the menu belong to the panel
-    menu.window = XCreateWindow(dpy, RootWindow(dpy, frontend.screen), 0, 0, 1, 1, MENU_BORDER, CopyFromParent,
+    menu.window = XCreateWindow(dpy, RootWindow(dpy, frontend.screen), 0, 0, 1, 1,
+                                static_cast<unsigned>(menu_border()), CopyFromParent,
                                 InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     XStoreName(dpy, menu.window, "ciphrona digits");
@@ -296,6 +238,9 @@ bool take_event(XEvent* event) {
     return XCheckIfEvent(dpy, event, menu_takes, nullptr) == True;
 }
 
+int entry_at(int x, int y) { return menu_entry_at(menu.place, x, y); }
+int entry_at_root(int root_x, int root_y) { return menu_entry_at_root(menu.place, root_x, root_y); }
+
 int release_entry(const XEvent& release) {
     if (release.xbutton.window == menu.window) return entry_at(release.xbutton.x, release.xbutton.y);
     return entry_at_root(release.xbutton.x_root, release.xbutton.y_root);
@@ -396,8 +341,8 @@ int choose_digit(int menu_position) {
     for (int i = text_length(menu.title) - 1; i >= 0 && menu.title[i] == ' '; i--) menu.title[i] = '\0';
     lay_out(root_x, root_y);
 
-    XMoveResizeWindow(dpy, menu.window, menu.x, menu.y, static_cast<unsigned>(menu.width),
-                      static_cast<unsigned>(menu.height));
+    XMoveResizeWindow(dpy, menu.window, menu.place.x, menu.place.y, static_cast<unsigned>(menu.place.width),
+                      static_cast<unsigned>(menu.place.height));
     XMapRaised(dpy, menu.window);
     held.count = 0;
     held.panel_exposed = held.registers_exposed = false;

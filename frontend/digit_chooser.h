@@ -2,8 +2,11 @@
 // MENU_KEYS faces and closed by the release; no calculator work of its own.
 #pragma once
 
-// Title row, then the entries for the digits 0 to 9.
-constexpr int MENU_ROWS = 11;
+#include "frontend/layout.h"
+
+// The ten one-character texts "0" to "9"; choice k of the digit chooser stands for entry k-1.
+extern const char* const MENU_DIGITS[10];
+
 // Events that are not the menu's own and arrive while it is up are kept here and handed back to the
 // event loop afterwards. Past this many, the menu takes only its own events out of the queue and
 // leaves the rest there, in their order, behind the ones handed back.

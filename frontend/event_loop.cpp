@@ -1,27 +1,31 @@
-// The event loop: one X event at a time, translated into an EventCode and acted on.
+// The event loop: one X event at a time, handed to the handler of its type, which returns an EventCode
+// that dispatch_event acts on.
 #include "frontend/event_loop.h"
 
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"
+#include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
+#include "frontend/key_bindings.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/selection.h"
+#include "frontend/wm_properties.h"
 
 #include <X11/keysym.h>
 
+#include <array>
 #include <cstdlib>
 
 InputState input = {0, NO_KEY_ROW, 0, 0, 0, 0, 0};
 
-const char* const MENU_DIGITS[10] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
-
 namespace {
 
 void set_key_position_from_row(int row) {
-    input.key_row = row / 12;
-    input.key_column = (row % 12) / 2;
-    input.key_face = row % 2;
+    KeyPosition key = position_of(row);
+    input.key_row = key.key_row;
+    input.key_column = key.column;
+    input.key_face = key.face;
 }
 
 void forget_key_position() {
@@ -30,20 +34,19 @@ void forget_key_position() {
     input.key_face = FACE_UPPER;
 }
 
-int key_event(XKeyEvent* event) {
-    input.pointer_x = event->x;
-    input.pointer_y = event->y;
-    // Room for whatever the library may write; only the first character is used.
-    char buffer[32] = {};
-    KeySym keysym = NoSymbol;
-    int length = XLookupString(event, buffer, static_cast<int>(sizeof buffer), &keysym, nullptr);
-    if (selection_key(event, keysym)) return EV_NONE;
-    if (keysym == XK_Shift_L || keysym == XK_Shift_R || length <= 0) return EV_NONE;
-    input.typed_char = buffer[0];
-    return EV_KEY;
+// A left press on the display strip copies, a middle press pastes; true when the press was taken.
+bool display_strip_press(const XButtonEvent* press) {
+    if (press->button != Button1 && press->button != Button2) return false;
+    if (help_shown() || input.held_button != 0) return false;
+    if (!in_display_strip(press->x, press->y)) return false;
+    if (press->button == Button1)
+        copy_display(press->time);
+    else
+        request_paste(press->time);
+    return true;
 }
 
-int button_event(XButtonEvent* event, int first_code) {
+int button_code(const XButtonEvent* event, int first_code) {
     input.pointer_x = event->x;
     input.pointer_y = event->y;
     switch (event->button) {
@@ -54,11 +57,78 @@ int button_event(XButtonEvent* event, int first_code) {
     }
 }
 
+// ---- The handlers, one per X event type ----
+
+int on_key_press(XEvent* event) {
+    XKeyEvent* key = &event->xkey;
+    input.pointer_x = key->x;
+    input.pointer_y = key->y;
+    // Room for whatever the library may write; only the first character is used.
+    char buffer[32] = {};
+    KeySym keysym = NoSymbol;
+    int length = XLookupString(key, buffer, static_cast<int>(sizeof buffer), &keysym, nullptr);
+    if (run_key_binding(key, keysym)) return EV_NONE;
+    if (keysym == XK_Shift_L || keysym == XK_Shift_R || length <= 0) return EV_NONE;
+    input.typed_char = buffer[0];
+    return EV_KEY;
+}
+
+int on_button_press(XEvent* event) {
+    if (display_strip_press(&event->xbutton)) return EV_NONE;
+    return button_code(&event->xbutton, EV_LEFT_DOWN);
+}
+
+int on_button_release(XEvent* event) { return button_code(&event->xbutton, EV_LEFT_UP); }
+int on_enter(XEvent*) { return EV_POINTER_ENTERED; }
+int on_leave(XEvent*) { return EV_POINTER_LEFT; }
+int on_expose(XEvent* event) { return collapse_exposures(event); }
+
+int on_client_message(XEvent* event) {
+    if (is_delete_request(&event->xclient)) std::exit(0);
+    return EV_NONE;
+}
+
+int on_selection_request(XEvent* event) {
+    answer_selection_request(&event->xselectionrequest);
+    return EV_NONE;
+}
+
+int on_selection_clear(XEvent* event) {
+    selection_cleared(&event->xselectionclear);
+    return EV_NONE;
+}
+
+int on_selection_notify(XEvent* event) {
+    selection_arrived(&event->xselection);
+    return EV_NONE;
+}
+
+using EventHandler = int (*)(XEvent* event);
+
+// Event types without a handler (KeyRelease among them) are EV_NONE.
+constexpr std::array<EventHandler, LASTEvent> make_handlers() {
+    std::array<EventHandler, LASTEvent> handler{};
+    // event type                handler
+    handler[KeyPress] = on_key_press;
+    handler[ButtonPress] = on_button_press;
+    handler[ButtonRelease] = on_button_release;
+    handler[EnterNotify] = on_enter;
+    handler[LeaveNotify] = on_leave;
+    handler[Expose] = on_expose;
+    handler[ClientMessage] = on_client_message;
+    handler[SelectionRequest] = on_selection_request;
+    handler[SelectionClear] = on_selection_clear;
+    handler[SelectionNotify] = on_selection_notify;
+    return handler;
+}
+constexpr std::array<EventHandler, LASTEvent> HANDLERS = make_handlers();
+static_assert(HANDLERS[KeyRelease] == nullptr);
+
 }  // namespace
 
 int key_position_row() {
     if (input.key_row < 0 || input.key_row > KEYBOARD_ROW) return -1;
-    int row = input.key_row * 12 + input.key_column * 2 + input.key_face;
+    int row = row_of(input.key_row, input.key_column, input.key_face);
     return row >= 0 && row < BUTTON_COUNT ? row : -1;
 }
 
@@ -70,26 +140,8 @@ int next_event() {
     Display* dpy = frontend.connection;
     XEvent event;
     if (!XCheckMaskEvent(dpy, ExposureMask, &event)) XNextEvent(dpy, &event);
-    switch (event.type) {
-        case KeyPress: return key_event(&event.xkey);
-        case KeyRelease: return EV_NONE;
-        case ButtonPress:
-            if (display_strip_press(&event.xbutton)) return EV_NONE;
-            return button_event(&event.xbutton, EV_LEFT_DOWN);
-        case ButtonRelease: return button_event(&event.xbutton, EV_LEFT_UP);
-        case EnterNotify: return EV_POINTER_ENTERED;
-        case LeaveNotify: return EV_POINTER_LEFT;
-        case Expose: return collapse_exposures(&event);
-        case ClientMessage:
-            if (event.xclient.message_type == frontend.wm_protocols &&
-                static_cast<Atom>(event.xclient.data.l[0]) == frontend.wm_delete_window)
-                std::exit(0);
-            return EV_NONE;
-        case SelectionRequest: answer_selection_request(&event.xselectionrequest); return EV_NONE;
-        case SelectionClear: selection_cleared(&event.xselectionclear); return EV_NONE;
-        case SelectionNotify: selection_arrived(&event.xselection); return EV_NONE;
-        default: return EV_NONE;
-    }
+    if (event.type < 0 || event.type >= LASTEvent || HANDLERS[event.type] == nullptr) return EV_NONE;
+    return HANDLERS[event.type](&event);
 }
 
 int collapse_exposures(XEvent* first) {
@@ -118,7 +170,7 @@ void dispatch_event(int code) {
         case EV_POINTER_ENTERED: break;
         case EV_POINTER_LEFT: {
             int row = key_position_row();
-            if (calc.key_mode != '?' && row >= 0 && row < FACE_ROWS) {
+            if (!help_shown() && row >= 0 && row < FACE_ROWS) {
                 paint_key(input.key_row, input.key_column, input.key_face, KEY_NORMAL);
                 if (input.key_face == FACE_UPPER) paint_key(input.key_row, input.key_column, FACE_LOWER, KEY_NORMAL);
             }
@@ -144,7 +196,7 @@ void dispatch_event(int code) {
         case EV_RIGHT_UP: {
             if (input.held_button != code - 1) break;
             int row = key_position_row();
-            if (calc.key_mode != '?' && row >= 0 && row < FACE_ROWS)
+            if (!help_shown() && row >= 0 && row < FACE_ROWS)
                 paint_key_press(input.key_row, input.key_column, input.key_face, KEY_NORMAL);
             input.held_button = 0;
             press_button(row >= 0 ? row : HELP_ROW);
@@ -160,25 +212,21 @@ void dispatch_event(int code) {
 
 bool press_at_pointer(int down_code) {
     if (input.held_button != 0) return false;  // one held press at a time
-    if (calc.key_mode == '?') {
+    if (help_shown()) {
         input.held_button = down_code;  // the release ends help mode
         return false;
     }
-    for (int r = 0; r < KEYPAD_ROWS; r++)
-        for (int c = 0; c < KEYPAD_COLUMNS; c++) {
-            int left = KEYPAD_LEFT + KEY_PITCH_X * c, top = KEYPAD_TOP + KEY_PITCH_Y * r;
-            if (left < input.pointer_x && input.pointer_x < left + KEY_WIDTH && top < input.pointer_y &&
-                input.pointer_y < top + KEY_HEIGHT) {
-                input.key_row = r;
-                input.key_column = c;
-                input.key_face = (input.pointer_y - top) / 26;
-                paint_key_press(r, c, input.key_face, KEY_PRESSED);
-                input.held_button = down_code;
-                return true;
-            }
-        }
-    forget_key_position();
-    return false;
+    KeyPosition key{};
+    if (!key_at(input.pointer_x, input.pointer_y, &key)) {
+        forget_key_position();
+        return false;
+    }
+    input.key_row = key.key_row;
+    input.key_column = key.column;
+    input.key_face = key.face;
+    paint_key_press(key.key_row, key.column, key.face, KEY_PRESSED);
+    input.held_button = down_code;
+    return true;
 }
 
 void offer_digit_choice() {

@@ -1,4 +1,5 @@
-// The event loop: X events become EventCodes, key faces and typed characters become press_button calls.
+// The event loop: X events, through a table of handlers by event type, become EventCodes, and key faces and
+// typed characters become press_button calls.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -22,7 +23,6 @@ enum EventCode {
 };
 
 constexpr int NO_KEY_ROW = -1;  // key_row when the key position names no key
-constexpr int KEYBOARD_ROW = 6;  // key_row of the keyboard-only rows of BUTTONS
 
 struct InputState {
     int held_button;       // down code of the press held on a key, 0 none
@@ -36,18 +36,16 @@ struct InputState {
 
 extern InputState input;
 
-// The ten one-character texts "0" to "9"; choice k of the digit chooser stands for entry k-1.
-extern const char* const MENU_DIGITS[10];
-
 // The BUTTONS row the key position names, or -1 when it names none.
 int key_position_row();
 
 [[noreturn]] void run_event_loop();
+// The next event's EventCode: a queued exposure ahead of everything else, then the queue's head, each
+// through the handler of its type.
 int next_event();
 int collapse_exposures(XEvent* first);
 void dispatch_event(int code);
 // The hit test of a button press; true when it hit a key face.
 bool press_at_pointer(int down_code);
 void offer_digit_choice();
-int choose_digit(int menu_position);
 void apply_digit_choice(int menu_position, int choice);

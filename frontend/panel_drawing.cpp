@@ -1,32 +1,31 @@
-// Panel and register window drawing, straight to the windows through the one graphics context.
+// Panel and register window drawing: what each part of the panel shows, at the places the layout gives.
 #include "frontend/panel_drawing.h"
 
 #include "engine/calc_state.h"
 #include "engine/number_format.h"
-#include "frontend/selection.h"
 
 #include <cstdio>
 #include <cstring>
 
 DisplayItemSlot ITEM_SLOTS[7] = {
-    {FONT_SMALL, 10, 27, ""},  {FONT_NORMAL, 0, 15, ""}, {FONT_SMALL, 59, 27, ""},  {FONT_SMALL, 108, 27, ""},
-    {FONT_SMALL, 157, 27, ""}, {FONT_SMALL, 206, 27, ""}, {FONT_SMALL, 255, 27, ""},
+    {FONT_SMALL, ""}, {FONT_NORMAL, ""}, {FONT_SMALL, ""}, {FONT_SMALL, ""},
+    {FONT_SMALL, ""}, {FONT_SMALL, ""}, {FONT_SMALL, ""},
 };
-const int LABEL_X_OFFSET[5] = {5, 9, 14, 16, 5};
 
 namespace {
 
-Window window_of(int window) {
-    return window == WIN_REGISTERS ? frontend.register_window : frontend.panel_window;
-}
+bool highlighted;  // the display is drawn inverted after a copy
 
-void set_colour(int slot) {
-    frontend.gc_values.function = GXcopy;
-    frontend.gc_values.foreground = slot_pixel(slot);
-    XChangeGC(frontend.connection, frontend.gc, GCFunction | GCForeground, &frontend.gc_values);
-}
+Window panel() { return frontend.panel_window; }
 
 bool is_face_row(int row) { return row >= 0 && row < FACE_ROWS; }
+
+// The face's BUTTONS row, or -1 when (key_row, column, face) names no keypad face.
+int face_row(int key_row, int column, int face) {
+    if (key_row < 0 || key_row >= KEYPAD_ROWS || column < 0 || column >= KEYPAD_COLUMNS) return -1;
+    int row = row_of(key_row, column, face);
+    return is_face_row(row) ? row : -1;
+}
 
 int count_spaces(const char* text) {
     int spaces = 0;
@@ -35,16 +34,30 @@ int count_spaces(const char* text) {
     return spaces;
 }
 
-void paint_label(int row, int column, int face, int look) {
-    int e = row * 12 + column * 2 + face;
-    if (!is_face_row(e)) return;
-    if (BUTTONS[e].palette == PAL_GREY) return;  // a digit the base does not allow: no label
+void fill(Rect r, int slot) { fill_rect(panel(), r.x, r.y, r.width, r.height, slot); }
+
+void draw_frame(Rect r) {
+    const int right = r.x + r.width, bottom = r.y + r.height;
+    draw_line(panel(), r.x, r.y, right, r.y, PAL_BLACK);
+    draw_line(panel(), r.x, r.y, r.x, bottom, PAL_BLACK);
+    draw_line(panel(), r.x, bottom, right, bottom, PAL_BLACK);
+    draw_line(panel(), right, r.y, right, bottom, PAL_BLACK);
+}
+
+// A fill with a white edge one pixel wide inside it.
+void fill_edged(Rect r, int slot) {
+    fill(r, PAL_WHITE);
+    fill(inside(r), slot);
+}
+
+void paint_label(int key_row, int column, int face, int look) {
+    int row = face_row(key_row, column, face);
+    if (row < 0) return;
+    if (BUTTONS[row].palette == PAL_GREY) return;  // a digit the base does not allow: no label
     char text[5];
-    key_label_text(e, text);
+    key_label_text(row, text);
     int spaces = count_spaces(text);
-    if (spaces > 4) spaces = 4;
-    int x = column * KEY_PITCH_X + KEYPAD_LEFT + LABEL_X_OFFSET[spaces];
-    int y = row * KEY_PITCH_Y + KEYPAD_TOP + (face == FACE_UPPER ? 18 : 40) + (spaces == 3 ? 4 : 0);
+    Point at = label_origin(key_row, column, face, spaces);
     int font = spaces == 3 ? FONT_BIG : FONT_NORMAL;
     int slot;
     if (look == KEY_PRESSED)
@@ -53,64 +66,10 @@ void paint_label(int row, int column, int face, int look) {
         slot = PAL_BLACK;
     else
         slot = face == FACE_UPPER ? PAL_BLACK : PAL_WHITE;
-    draw_text(x, y, WIN_PANEL, font, slot, text);
+    draw_text(panel(), at.x, at.y, font, slot, text);
 }
 
 }  // namespace
-
-unsigned long slot_pixel(int slot) {
-    if (!frontend.colour_display) return slot == PAL_WHITE ? frontend.white_pixel : frontend.black_pixel;
-    if (slot < 0 || slot >= PALETTE_SIZE) return frontend.black_pixel;
-    return frontend.palette_pixels[slot];
-}
-
-void clear_window(int window, int slot) {
-    Window root;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    Window w = window_of(window);
-    XGetGeometry(frontend.connection, w, &root, &x, &y, &width, &height, &border, &depth);
-    set_colour(slot);
-    XFillRectangle(frontend.connection, w, frontend.gc, 0, 0, width, height);
-}
-
-void fill_box(int x, int y, int width, int height, int slot) {
-    if (width <= 0 || height <= 0) return;
-    set_colour(slot);
-    XFillRectangle(frontend.connection, frontend.panel_window, frontend.gc, x, y, static_cast<unsigned>(width),
-                   static_cast<unsigned>(height));
-}
-
-void draw_line(int x1, int y1, int x2, int y2) {
-    set_colour(PAL_BLACK);
-    XDrawLine(frontend.connection, frontend.panel_window, frontend.gc, x1, y1, x2, y2);
-}
-
-void draw_text(int x, int y, int window, int font, int slot, const char* text) {
-    if (font >= FONT_SMALL && font <= FONT_BIG) frontend.current_font = frontend.fonts[font];
-    frontend.gc_values.function = GXcopy;
-    frontend.gc_values.foreground = slot_pixel(slot);
-    frontend.gc_values.font = frontend.current_font->fid;
-    XChangeGC(frontend.connection, frontend.gc, GCFunction | GCForeground | GCFont, &frontend.gc_values);
-    XDrawString(frontend.connection, window_of(window), frontend.gc, x, y, text,
-                static_cast<int>(std::strlen(text)));
-}
-
-void draw_frame(int x, int y, int width, int height) {
-    draw_line(x, y, x + width, y);
-    draw_line(x, y, x, y + height);
-    draw_line(x, y + height, x + width, y + height);
-    draw_line(x + width, y, x + width, y + height);
-}
-
-void fill_face(int x, int y, int width, int height, bool framed, int slot) {
-    if (!framed) {
-        fill_box(x, y, width, height, slot);
-        return;
-    }
-    fill_box(x, y, width, height, PAL_WHITE);
-    fill_box(x + 1, y + 1, width - 2, height - 2, slot);
-}
 
 void key_label_text(int row, char (&text)[5]) {
     if (row < 0 || row >= BUTTON_COUNT) {
@@ -138,74 +97,68 @@ void show_item(int item, const char* text) {
     // What fits in the slot is what is drawn, so that the next erase meets exactly these glyphs.
     char shown[ITEM_TEXT_SIZE];
     copy_text(shown, text != nullptr ? text : "");
-    int old_x = slot.x, new_x = slot.x;
-    if (item == ITEM_DISPLAY) {
-        old_x = (32 - static_cast<int>(std::strlen(slot.text))) * frontend.display_char_width + 105;
-        new_x = (32 - static_cast<int>(std::strlen(shown))) * frontend.display_char_width + 105;
-    }
+    Point old_at = item_origin(item, static_cast<int>(std::strlen(slot.text)));
+    Point new_at = item_origin(item, static_cast<int>(std::strlen(shown)));
     // A copied display stays inverted until its text changes.
     bool keep_highlight = false;
     if (item == ITEM_DISPLAY && display_highlighted()) {
         keep_highlight = std::strcmp(shown, slot.text) == 0;
         draw_display_highlight(false);
     }
-    draw_text(old_x, slot.y, WIN_PANEL, slot.font, PAL_WHITE, slot.text);
-    draw_text(new_x, slot.y, WIN_PANEL, slot.font, PAL_BLACK, shown);
+    draw_text(panel(), old_at.x, old_at.y, slot.font, PAL_WHITE, slot.text);
+    draw_text(panel(), new_at.x, new_at.y, slot.font, PAL_BLACK, shown);
     copy_text(slot.text, shown);
     if (keep_highlight) draw_display_highlight(true);
 }
 
-void paint_key(int row, int column, int face, int look) {
-    int e = row * 12 + column * 2 + face;
-    if (row < 0 || row >= KEYPAD_ROWS || column < 0 || column >= KEYPAD_COLUMNS || !is_face_row(e)) return;
-    int left = column * KEY_PITCH_X, top = row * KEY_PITCH_Y;
-    if (face == FACE_UPPER) {
-        draw_frame(left + 10, top + 40, 44, 52);
-        fill_face(left + 11, top + 41, 42, 50, true, frontend.colour_display ? BUTTONS[e].palette : PAL_WHITE);
-    } else {
-        draw_frame(left + 15, top + 66, 34, 21);
-        fill_face(left + 16, top + 67, 32, 19, true, frontend.colour_display ? BUTTONS[e].palette : PAL_BLACK);
-    }
-    paint_label(row, column, face, look);
+void paint_key(int key_row, int column, int face, int look) {
+    int row = face_row(key_row, column, face);
+    if (row < 0) return;
+    draw_frame(face_frame(key_row, column, face));
+    int slot = frontend.colour_display ? BUTTONS[row].palette : face == FACE_UPPER ? PAL_WHITE : PAL_BLACK;
+    fill_edged(face_fill(key_row, column, face), slot);
+    paint_label(key_row, column, face, look);
 }
 
-void paint_key_press(int row, int column, int face, int look) {
-    if (calc.key_mode == '?') return;  // the panel shows a help text, not the keypad
-    int e = row * 12 + column * 2 + face;
-    if (row < 0 || row >= KEYPAD_ROWS || column < 0 || column >= KEYPAD_COLUMNS || !is_face_row(e)) return;
+void paint_key_press(int key_row, int column, int face, int look) {
+    if (help_shown()) return;  // the panel shows a help text, not the keypad
+    int row = face_row(key_row, column, face);
+    if (row < 0) return;
     int slot;
     if (look == KEY_PRESSED)
         slot = face == FACE_UPPER ? PAL_BLACK : PAL_WHITE;
     else if (frontend.colour_display)
-        slot = BUTTONS[e].palette;
+        slot = BUTTONS[row].palette;
     else
         slot = face == FACE_UPPER ? PAL_WHITE : PAL_BLACK;
-    int left = column * KEY_PITCH_X, top = row * KEY_PITCH_Y;
+    Rect box = pressed_box(key_row, column, face);
     if (face == FACE_UPPER)
-        fill_face(left + 16, top + 45, 32, 19, false, slot);
+        fill(box, slot);
     else
-        fill_face(left + 16, top + 67, 32, 19, true, slot);
-    paint_label(row, column, face, look);
+        fill_edged(box, slot);
+    paint_label(key_row, column, face, look);
 }
 
 void shade_keys_for_base(int base) {
     if (base < BASE_BIN || base > BASE_HEX) return;
     for (int i = 0; i < 16; i++) {
-        int e = find_button(DIGITS[i]);
-        if (e < 0) continue;
+        int row = find_button(DIGITS[i]);
+        if (row < 0) continue;
         if (i < RADIX[base])
-            BUTTONS[e].palette = i <= 9 ? PAL_DEC_DIGIT : PAL_HEX_DIGIT;
+            BUTTONS[row].palette = i <= 9 ? PAL_DEC_DIGIT : PAL_HEX_DIGIT;
         else
-            BUTTONS[e].palette = PAL_GREY;
-        paint_key(e / 12, (e % 12) / 2, e % 2, KEY_NORMAL);
+            BUTTONS[row].palette = PAL_GREY;
+        KeyPosition key = position_of(row);
+        paint_key(key.key_row, key.column, key.face, KEY_NORMAL);
     }
 }
 
 void paint_panel(bool toggle_labels) {
     if (toggle_labels) calc.key_labels_shown = !calc.key_labels_shown;
-    clear_window(WIN_PANEL, frontend.colour_display ? PAL_GREY : PAL_WHITE);
-    if (frontend.colour_display) fill_box(0, 0, PANEL_WIDTH, DISPLAY_STRIP_HEIGHT, PAL_WHITE);
-    draw_line(0, DISPLAY_STRIP_HEIGHT, PANEL_WIDTH, DISPLAY_STRIP_HEIGHT);
+    clear_window(panel(), frontend.colour_display ? PAL_GREY : PAL_WHITE);
+    Rect strip = display_strip();
+    if (frontend.colour_display) fill(strip, PAL_WHITE);
+    draw_line(panel(), strip.x, strip.y + strip.height, strip.x + strip.width, strip.y + strip.height, PAL_BLACK);
     for (int r = 0; r < KEYPAD_ROWS; r++)
         for (int c = 0; c < KEYPAD_COLUMNS; c++) {
             paint_key(r, c, FACE_UPPER, KEY_NORMAL);
@@ -227,12 +180,15 @@ void paint_registers() {
     if (calc.registers_shown == 0) return;
     // Formatting a register must not disturb a number being typed.
     int new_entry = calc.new_entry, point_typed = calc.point_typed, exponent_entry = calc.exponent_entry;
-    clear_window(WIN_REGISTERS, PAL_WHITE);
-    draw_text(15, 20, WIN_REGISTERS, FONT_NORMAL, PAL_BLACK, "Memory Registers");
+    Window registers = frontend.register_window;
+    clear_window(registers, PAL_WHITE);
+    Point title = register_title_origin();
+    draw_text(registers, title.x, title.y, FONT_NORMAL, PAL_BLACK, "Memory Registers");
     for (int i = 0; i < REGISTER_COUNT; i++) {
         char line[TEXT_SIZE + 8];
         std::snprintf(line, sizeof line, "%1d   %s", i, format_value(calc.registers[i]));
-        draw_text(15, 40 + 15 * i, WIN_REGISTERS, FONT_NORMAL, PAL_BLACK, line);
+        Point at = register_line_origin(i);
+        draw_text(registers, at.x, at.y, FONT_NORMAL, PAL_BLACK, line);
     }
     calc.new_entry = new_entry;
     calc.point_typed = point_typed;
@@ -249,3 +205,16 @@ void toggle_register_window() {
 
 void toggle_key_labels() { paint_panel(true); }
 void redraw_panel() { paint_panel(false); }
+
+bool display_highlighted() { return highlighted; }
+
+void draw_display_highlight(bool on) {
+    highlighted = on;
+    const DisplayItemSlot& slot = ITEM_SLOTS[ITEM_DISPLAY];
+    int length = static_cast<int>(std::strlen(slot.text));
+    if (length == 0) return;
+    FontExtents extents = font_extents(FONT_NORMAL);
+    fill(display_highlight_box(length, extents.ascent, extents.descent), on ? PAL_BLACK : PAL_WHITE);
+    Point at = item_origin(ITEM_DISPLAY, length);
+    draw_text(panel(), at.x, at.y, slot.font, on ? PAL_WHITE : PAL_BLACK, slot.text);
+}

@@ -306,10 +306,10 @@ TEST(DigitChoice, AChosenDigitCompletesTheOperationAtOnce) {
         reset_calculator();
         calc.value = row.value;
         // The right button is held on the key the way offer_digit_choice finds it.
-        int key_row = find_button(MENU_KEYS[row.position]);
-        input.key_row = key_row / 12;
-        input.key_column = (key_row % 12) / 2;
-        input.key_face = key_row % 2;
+        KeyPosition key = position_of(find_button(MENU_KEYS[row.position]));
+        input.key_row = key.key_row;
+        input.key_column = key.column;
+        input.key_face = key.face;
         input.held_button = EV_RIGHT_DOWN;
         apply_digit_choice(row.position, row.choice);
         app_pump();

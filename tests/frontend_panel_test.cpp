@@ -193,8 +193,9 @@ TEST(PanelDrawing, DigitKeysShadedForTheBase) {
         app_pump();
         int e = find_button(row.digit);
         ASSERT_GE(e, 0);
-        int r = e / 12, c = (e % 12) / 2;
-        ASSERT_EQ(e % 2, FACE_LOWER) << "digit: " << row.digit;
+        KeyPosition key = position_of(e);
+        int r = key.key_row, c = key.column;
+        ASSERT_EQ(key.face, FACE_LOWER) << "digit: " << row.digit;
         EXPECT_EQ(BUTTONS[e].palette, row.slot) << "digit: " << row.digit << " base " << row.base;
         EXPECT_EQ(panel_rgb(lower_fill_x(c), lower_fill_y(r)), palette_rgb(row.slot))
             << "digit: " << row.digit << " base " << row.base;
@@ -269,7 +270,7 @@ TEST(PanelDrawing, KeysShowsKeyCharactersAndBack) {
     };
     const Face faces[] = {{39, "fixed", 14, 0, "^c  "}, {29, nullptr, 16, 4, "7   "}, {23, "fixed", 9, 0, "bsp "}};
     for (const Face& face : faces) {
-        int r = face.row / 12, c = (face.row % 12) / 2;
+        int r = position_of(face.row).key_row, c = position_of(face.row).column;
         Area box{c * 49 + 16, r * 57 + 67, 32, 19};
         Reference ref = make_reference(Area{0, 0, 32, 19}, PAL_WHITE);
         XSetForeground(test_display(), ref.gc, frontend.palette_pixels[BUTTONS[face.row].palette]);

@@ -38,7 +38,7 @@ std::vector<unsigned long> register_pixels() {
     return pixels_of(frontend.register_window, 0, 0, PANEL_WIDTH, REGISTER_WINDOW_HEIGHT);
 }
 
-constexpr int NOTATION_KEY_ROW = NOTATION_ROW / 12, NOTATION_KEY_COLUMN = NOTATION_ROW % 12 / 2;
+constexpr int NOTATION_KEY_ROW = position_of(NOTATION_ROW).key_row, NOTATION_KEY_COLUMN = position_of(NOTATION_ROW).column;
 
 }  // namespace
 
@@ -105,7 +105,7 @@ TEST(ModesOnScreen, BaseKeysShadeTheDigitKeys) {
         press_keys(row.keys);
         EXPECT_EQ(BUTTONS[row.row].palette, row.slot) << "keys: " << row.keys << " row " << row.row;
         // A corner of the lower face, away from its label.
-        const int key_row = row.row / 12, key_column = row.row % 12 / 2;
+        const int key_row = position_of(row.row).key_row, key_column = position_of(row.row).column;
         const int x = KEYPAD_LEFT + KEY_PITCH_X * key_column + 36;
         const int y = KEYPAD_TOP + KEY_PITCH_Y * key_row + 29;
         EXPECT_EQ(panel_pixel(x, y), slot_pixel(row.slot)) << "keys: " << row.keys << " row " << row.row;

@@ -4,7 +4,8 @@
 //   make_icons DIR SIZE...   writes DIR/ciphrona.xpm (the 42 x 64 icon as the window manager shows it)
 //                            and DIR/ciphrona-SIZE.png for each SIZE (the icon centred on a
 //                            transparent square, scaled by area averaging)
-#include "frontend/display_setup.h"
+#include "frontend/display_setup.h"  // PALETTE_RGB
+#include "frontend/icon_art.h"
 
 #include <zlib.h>
 

@@ -2,7 +2,7 @@
 #include "program_drive.h"  // first: it brings gtest in ahead of the X headers
 #include "app.h"
 
-#include "config/main.h"
+#include "config/startup.h"
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"

@@ -8,6 +8,7 @@
 #include <X11/keysym.h>
 
 #include "engine/calc_state.h"
+#include "frontend/layout.h"
 
 #include <cstdio>
 
@@ -61,12 +62,13 @@ void panel_origin(Display* dpy, Window panel, int* x, int* y) {
 bool click_key(Display* dpy, Window panel, unsigned char key, int button) {
     int row = find_button(key);
     if (row < 0 || row >= FACE_ROWS) return false;
-    int r = row / 12, c = (row % 12) / 2, face = row % 2;
+    KeyPosition at = position_of(row);
     int x0, y0;
     panel_origin(dpy, panel, &x0, &y0);
-    // Offsets 1-25 from the key's top are its upper face, 26-51 its lower face.
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + 10 + 49 * c + 22, y0 + 40 + 57 * r + (face == 0 ? 13 : 39),
-                         CurrentTime);
+    // The upper face is the top half of the key, the lower face the bottom half: the middle of each.
+    int x = KEYPAD_LEFT + KEY_PITCH_X * at.column + KEY_WIDTH / 2;
+    int y = KEYPAD_TOP + KEY_PITCH_Y * at.key_row + (at.face == FACE_UPPER ? KEY_HEIGHT / 4 : 3 * KEY_HEIGHT / 4);
+    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x0 + x, y0 + y, CurrentTime);
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, CurrentTime);
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, CurrentTime);
     XSync(dpy, False);

@@ -1,8 +1,0 @@
-// The program's entry point.
-#include "config/main.h"
-#include "frontend/event_loop.h"
-
-int main(int argc, char** argv) {
-    start_program(argc, argv);
-    run_event_loop();
-}

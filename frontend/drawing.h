@@ -1,0 +1,35 @@
+// The drawing seam: text, text widths, font extents, filled rectangles and lines on a window, in palette
+// slots; which kind of font draws (core X fonts today) and the one graphics context stay behind it.
+#pragma once
+
+#include <X11/Xlib.h>
+
+enum FontSel { FONT_SMALL = 0, FONT_NORMAL = 1, FONT_BIG = 2 };
+constexpr int FONT_COUNT = 3;
+
+struct FontExtents {
+    int ascent, descent;  // pixels above and below the baseline
+};
+
+// Opens the three fonts (ends the program with a message when not even "fixed" opens).
+void open_fonts();
+// Makes the graphics context all drawing goes through; again after the windows are made anew.
+void start_drawing();
+
+// The pixel a palette slot draws with on this screen.
+unsigned long slot_pixel(int slot);
+
+// Fills a rectangle (nothing when it is empty) or the whole window with a palette slot.
+void fill_rect(Window window, int x, int y, int width, int height, int slot);
+void clear_window(Window window, int slot);
+// A one-pixel line, both ends included.
+void draw_line(Window window, int x1, int y1, int x2, int y2, int slot);
+// Text with its baseline's left end at (x, y): `length` characters, or all of a terminated text. A font
+// that is no FontSel draws with the font used last.
+void draw_text(Window window, int x, int y, int font, int slot, const char* text, int length);
+void draw_text(Window window, int x, int y, int font, int slot, const char* text);
+// The top-left width x height pixels of an image into a pixmap of the screen's depth (the icon).
+void put_image(Pixmap pixmap, XImage* image, int width, int height);
+// Width in pixels of the first `length` characters of a text, and the extents of a font.
+int text_width(int font, const char* text, int length);
+FontExtents font_extents(int font);

@@ -1,0 +1,21 @@
+// The program's pictures: the colour and the monochrome icon, the help pointer's mark and the bit order of X
+// bitmaps, as constant tables made at compile time; shared with tools/make_icons. No X.
+#pragma once
+
+#include <array>
+
+constexpr int ICON_SIZE = 64;          // both icons are drawn on 64 x 64
+constexpr int COLOUR_ICON_WIDTH = 42;  // the colour icon uses the left 42 columns
+constexpr int CURSOR_SIZE = 16;        // the help pointer's mark is 16 x 16
+
+// Each byte with its bits in the opposite order.
+extern const std::array<unsigned char, 256> BIT_REVERSE;
+// The help pointer's mark: one 16-bit word per row, bit 15 its leftmost pixel.
+extern const std::array<unsigned short, CURSOR_SIZE> CURSOR_BITS;
+// The monochrome icon: four 16-bit words per row, bit 15 of a word its leftmost pixel, a set bit black.
+extern const std::array<unsigned short, ICON_SIZE * ICON_SIZE / 16> ICON_BITS;
+// The colour icon: 64 rows of 64 palette slots; in each pair of bytes the second is the left pixel.
+extern const std::array<std::array<unsigned char, ICON_SIZE>, ICON_SIZE> ICON_PIXELS;
+
+// Rows of 16-bit words (bit 15 leftmost) as X bitmap bytes (least significant bit leftmost).
+void words_to_bitmap(const unsigned short* words, int count, unsigned char* bytes);

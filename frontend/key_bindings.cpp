@@ -1,0 +1,33 @@
+// The table of key combinations outside the BUTTONS characters.
+#include "frontend/key_bindings.h"
+
+#include "frontend/selection.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+void copy_key(const XKeyEvent* key) { copy_display(key->time); }
+void paste_key(const XKeyEvent* key) { request_paste(key->time); }
+
+}  // namespace
+
+// The first matching row wins: Control before Shift, so Ctrl+Shift+Insert copies.
+const KeyBinding KEY_BINDINGS[] = {
+    // modifiers    keysym        action
+    {ControlMask, XK_Insert, copy_key},
+    {ControlMask, XK_KP_Insert, copy_key},
+    {ShiftMask, XK_Insert, paste_key},
+    {ShiftMask, XK_KP_Insert, paste_key},
+};
+const int KEY_BINDING_COUNT = sizeof KEY_BINDINGS / sizeof KEY_BINDINGS[0];
+
+bool run_key_binding(const XKeyEvent* key, KeySym keysym) {
+    for (int i = 0; i < KEY_BINDING_COUNT; i++) {
+        const KeyBinding& binding = KEY_BINDINGS[i];
+        if (binding.keysym != keysym || (key->state & binding.modifiers) != binding.modifiers) continue;
+        binding.action(key);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,17 @@
+// Key combinations that are no BUTTONS character (Ctrl+Insert, Shift+Insert): one table of
+// {modifiers, keysym, action}, looked at before the character of a key press; no other input.
+#pragma once
+
+#include <X11/Xlib.h>
+
+struct KeyBinding {
+    unsigned modifiers;                  // all of these held (others may be too)
+    KeySym keysym;                       // the key, as XLookupString names it
+    void (*action)(const XKeyEvent*);    // run with the key press
+};
+
+extern const KeyBinding KEY_BINDINGS[];
+extern const int KEY_BINDING_COUNT;
+
+// Runs the first row that matches the key press; true when one did (the key is then taken).
+bool run_key_binding(const XKeyEvent* key, KeySym keysym);
