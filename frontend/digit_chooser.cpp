@@ -131,7 +131,7 @@ bool is_left_release(const XEvent& event) {
 // so does the release left in the queue: they are the panel's. They still name the menu's window and
 // carry positions on it, which the event loop does not look at (a key's position is overwritten by
 // the next button event before anything reads it, and a release acts on the key position kept from
-// its press or the last key typed, not on where it happened).
+// its press, not on where it happened).
 Bool is_stale_event(Display*, XEvent* event, XPointer) {
     bool crossing = event->type == EnterNotify || event->type == LeaveNotify;
     Window window = event->xany.window;

@@ -180,7 +180,13 @@ void dispatch_event(int code) {
         case EV_KEY: {
             int row = find_button(static_cast<unsigned char>(input.typed_char));
             if (row < 0) break;
-            set_key_position_from_row(row);
+            // A press held on a face keeps its position: its release still presses that face and
+            // restores its look, whatever is typed meanwhile. A press held over a help text is on no
+            // face: the key ends help itself, and that press's release has nothing left to do.
+            if (input.held_button == 0)
+                set_key_position_from_row(row);
+            else if (input.key_row == NO_KEY_ROW)
+                input.held_button = 0;
             press_button(row);
             break;
         }
@@ -213,7 +219,8 @@ void dispatch_event(int code) {
 bool press_at_pointer(int down_code) {
     if (input.held_button != 0) return false;  // one held press at a time
     if (help_shown()) {
-        input.held_button = down_code;  // the release ends help mode
+        forget_key_position();          // a help text covers the keypad: the press is on no face
+        input.held_button = down_code;  // and its release ends help mode
         return false;
     }
     KeyPosition key{};

@@ -1,6 +1,8 @@
 // The table of key combinations outside the BUTTONS characters.
 #include "frontend/key_bindings.h"
 
+#include "engine/calc_state.h"
+#include "engine/key_processing.h"
 #include "frontend/selection.h"
 
 #include <X11/keysym.h>
@@ -26,7 +28,11 @@ bool run_key_binding(const XKeyEvent* key, KeySym keysym) {
     for (int i = 0; i < KEY_BINDING_COUNT; i++) {
         const KeyBinding& binding = KEY_BINDINGS[i];
         if (binding.keysym != keysym || (key->state & binding.modifiers) != binding.modifiers) continue;
-        binding.action(key);
+        // Over a help text the combination ends help, as any key does, and does nothing else.
+        if (help_shown())
+            press_button(HELP_ROW);
+        else
+            binding.action(key);
         return true;
     }
     return false;

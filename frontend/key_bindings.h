@@ -13,5 +13,6 @@ struct KeyBinding {
 extern const KeyBinding KEY_BINDINGS[];
 extern const int KEY_BINDING_COUNT;
 
-// Runs the first row that matches the key press; true when one did (the key is then taken).
+// Runs the first row that matches the key press; true when one did (the key is then taken). While a
+// help text covers the panel, a matching key only ends help.
 bool run_key_binding(const XKeyEvent* key, KeySym keysym);

@@ -210,6 +210,8 @@ bool display_highlighted() { return highlighted; }
 
 void draw_display_highlight(bool on) {
     highlighted = on;
+    // Over a help text nothing of the mark is drawn; leaving help repaints the display with it or without.
+    if (help_shown()) return;
     const DisplayItemSlot& slot = ITEM_SLOTS[ITEM_DISPLAY];
     int length = static_cast<int>(std::strlen(slot.text));
     if (length == 0) return;

@@ -544,9 +544,9 @@ TEST(ChooserMenu, NoMenuInTheErrorState) {
 
 // Far more keys typed over the menu than it keeps aside while it is up: none is lost, and they all
 // come before the release, as they were typed. "+1" typed n times then "=" adds n to the 7 shown
-// only when every key was taken. A release away from the menu presses the key last typed, "=",
-// once more (adding 1 again), as after a short burst; handled before some of the keys, it would
-// press another one.
+// only when every key was taken. A release away from the menu presses the face the button went down
+// on, CON, which then waits for its digit, as after a short burst; handled before some of the keys,
+// it would have taken one of them as its digit.
 TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
     start();
     auto burst = [](int n) {
@@ -563,11 +563,12 @@ TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
         double value;
         const char* display;
         double register3;
+        int pending_key;
     };
     const Row rows[] = {
-        {"CON held, a short burst, released away from the menu", burst(3), CON_FACE, -1, 11, "11.00", 0},
-        {"CON held, a long burst, released away from the menu", burst(40), CON_FACE, -1, 48, "48.00", 0},
-        {"STO held, a long burst, released on the entry of 3", burst(40), STO_FACE, 3, 47, "47.00", 7},
+        {"CON held, a short burst, released away from the menu", burst(3), CON_FACE, -1, 10, "10.00", 0, '#'},
+        {"CON held, a long burst, released away from the menu", burst(40), CON_FACE, -1, 47, "47.00", 0, '#'},
+        {"STO held, a long burst, released on the entry of 3", burst(40), STO_FACE, 3, 47, "47.00", 7, 0},
     };
     for (const Row& row : rows) {
         reset_calculator();
@@ -588,7 +589,7 @@ TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
         EXPECT_DOUBLE_EQ(calc.value, row.value) << row.name;
         EXPECT_STREQ(calc.display, row.display) << row.name;
         EXPECT_DOUBLE_EQ(calc.registers[3], row.register3) << row.name;
-        EXPECT_EQ(calc.pending_key, 0) << row.name;
+        EXPECT_EQ(calc.pending_key, row.pending_key) << row.name;
         EXPECT_EQ(input.held_button, 0) << row.name;
     }
 }

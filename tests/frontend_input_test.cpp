@@ -386,3 +386,50 @@ TEST(MouseInput, InHelpModeAnyClickEndsHelp) {
     }
     reset_calculator();
 }
+
+// A key typed while a button holds a face is pressed on its own; the release still presses the face
+// the button went down on, and gives that face back its look. Over a help text the press is on no
+// face: the typed key ends help, and the release does nothing more.
+TEST(MouseInput, KeyTypedUnderAHeldButtonKeepsTheClick) {
+    start();
+    const KeyPosition seven = position_of(find_button('7'));
+    const Rect box = pressed_box(seven.key_row, seven.column, seven.face);
+    const Rect face = face_fill(seven.key_row, seven.column, seven.face);
+    const int look_x = box.x + box.width / 2, look_y = box.y + box.height / 2;
+    struct Row {
+        const char* what;
+        std::string before;  // pressed before the button goes down; "?" brings up a help text
+        int button;
+        std::string typed;   // while the button is held
+        const char* display;
+    };
+    const Row rows[] = {
+        {"left on 7, 8 typed", "", 1, "8", "87"},
+        {"middle on 7, 8 typed", "", 2, "8", "87"},
+        {"right on 7, 8 typed", "", 3, "8", "87"},
+        {"left on 7, 12 typed", "", 1, "12", "127"},
+        {"left on 7, + typed after 5", "5", 1, "+", "7"},
+        {"left over a help text, 8 typed", "?", 1, "8", "0.00"},
+    };
+    const int help_count = calc.help_count;
+    calc.help_count = 0;  // no help file: "?" shows its message at once
+    for (const Row& row : rows) {
+        reset_calculator();
+        press_keys(row.before);
+        const bool help = calc.key_mode == '?';
+        move_pointer(face.x + face.width / 2, face.y + face.height / 2);
+        button_event(row.button, true);
+        if (!help) {
+            ASSERT_EQ(panel_rgb(look_x, look_y), palette_rgb(PAL_WHITE)) << row.what << ": pressed";
+        }
+        type_keys(row.typed);
+        button_event(row.button, false);
+        EXPECT_STREQ(calc.display, row.display) << row.what;
+        EXPECT_EQ(input.held_button, 0) << row.what;
+        EXPECT_NE(calc.key_mode, '?') << row.what;
+        EXPECT_EQ(calc.pending_key, 0) << row.what;
+        EXPECT_EQ(panel_rgb(look_x, look_y), palette_rgb(PAL_DEC_DIGIT)) << row.what << ": look restored";
+    }
+    calc.help_count = help_count;
+    reset_calculator();
+}
