@@ -379,3 +379,81 @@ TEST(Paste, NothingInTheErrorState) {
     exchange();
     EXPECT_STREQ(calc.display, "5");
 }
+
+namespace {
+
+std::vector<unsigned long> panel_pixels() {
+    XImage* image = grab_panel();
+    std::vector<unsigned long> pixels;
+    for (int y = 0; y < image->height; y++)
+        for (int x = 0; x < image->width; x++) pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Insert typed with a modifier held, through XTEST, with the pointer on the keypad.
+void insert_with(KeySym modifier) {
+    Display* dpy = test_display();
+    move_pointer(150, 200);
+    KeyCode held = XKeysymToKeycode(dpy, modifier), insert = XKeysymToKeycode(dpy, XK_Insert);
+    XTestFakeKeyEvent(dpy, held, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, held, False, CurrentTime);
+    exchange();
+}
+
+}  // namespace
+
+// While a help text covers the panel nothing of the copy mark is drawn, whoever takes the selections;
+// Ctrl+Insert and Shift+Insert end help as any key does, and copy and paste nothing.
+TEST(Copy, NoCopyMarkOverAHelpText) {
+    start();
+    const int help_count = calc.help_count;
+    calc.help_count = 0;  // no help file: "?" shows its message at once
+    struct Row {
+        const char* what;
+        bool copied;      // the number was copied before "?"
+        KeySym modifier;  // held with Insert over the help text; NoSymbol: another client takes both selections
+        bool help_left;   // the help text is still shown afterwards
+    };
+    const Row rows[] = {
+        {"another client takes both selections", true, NoSymbol, true},
+        {"Ctrl+Insert after a copy", true, XK_Control_L, false},
+        {"Ctrl+Insert", false, XK_Control_L, false},
+        {"Shift+Insert", false, XK_Shift_L, false},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        peer_owns(XA_PRIMARY, "77");
+        peer_owns(peer.clipboard, "77");
+        press_keys("42");
+        if (row.copied) click_at(STRIP_X, STRIP_Y, 1);
+        ASSERT_EQ(display_highlighted(), row.copied) << row.what;
+        press_keys("?");
+        ASSERT_EQ(calc.key_mode, '?') << row.what;
+        const std::vector<unsigned long> help_text = panel_pixels();
+        if (row.modifier == NoSymbol) {
+            peer_owns(XA_PRIMARY, "1");
+            peer_owns(peer.clipboard, "1");
+            EXPECT_FALSE(display_highlighted()) << row.what;
+        } else {
+            insert_with(row.modifier);
+        }
+        EXPECT_EQ(calc.key_mode == '?', row.help_left) << row.what;
+        if (row.help_left) {
+            EXPECT_TRUE(panel_pixels() == help_text) << row.what << ": the help text was drawn over";
+        }
+        // Ending help shows the number as any key does then; nothing was pasted into it.
+        EXPECT_STREQ(calc.display, row.help_left ? "42" : "42.00") << row.what;
+        EXPECT_EQ(calc.pending_key, row.help_left ? '?' : 0) << row.what;
+        if (row.modifier != NoSymbol) {
+            // Nothing copied: the peer still holds what it had, unless the program held it before.
+            Window expected_owner = row.copied ? frontend.panel_window : peer.window;
+            EXPECT_EQ(XGetSelectionOwner(test_display(), XA_PRIMARY), expected_owner) << row.what;
+            EXPECT_FALSE(display_highlighted()) << row.what << ": the text changed, or nothing was copied";
+        }
+    }
+    calc.help_count = help_count;
+    reset_calculator();
+}
