@@ -126,6 +126,18 @@ void set_base(int base) {
 
 constexpr int STRIP_X = 200, STRIP_Y = 15;
 
+// Insert typed with a modifier held, through XTEST, with the pointer on the keypad.
+void insert_with(KeySym modifier) {
+    Display* dpy = test_display();
+    move_pointer(150, 200);
+    KeyCode held = XKeysymToKeycode(dpy, modifier), insert = XKeysymToKeycode(dpy, XK_Insert);
+    XTestFakeKeyEvent(dpy, held, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, held, False, CurrentTime);
+    exchange();
+}
+
 }  // namespace
 
 TEST(Copy, DisplayTextGoesToPrimaryAndClipboardInEveryBase) {
@@ -182,14 +194,7 @@ TEST(Copy, StripIsInvertedUntilTheDisplayChanges) {
 TEST(Copy, CtrlInsertCopiesWithoutPressingAKey) {
     start();
     press_keys("42");
-    Display* dpy = test_display();
-    move_pointer(150, 200);
-    KeyCode control = XKeysymToKeycode(dpy, XK_Control_L), insert = XKeysymToKeycode(dpy, XK_Insert);
-    XTestFakeKeyEvent(dpy, control, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
-    XTestFakeKeyEvent(dpy, control, False, CurrentTime);
-    app_pump();
+    insert_with(XK_Control_L);
     EXPECT_STREQ(calc.display, "42");
     Reply reply = ask(XA_PRIMARY, peer.utf8);
     ASSERT_TRUE(reply.got);
@@ -290,14 +295,7 @@ TEST(Paste, ShiftInsertPastesFromClipboardWhenPrimaryHasNoOwner) {
     start();
     XSetSelectionOwner(test_display(), XA_PRIMARY, None, CurrentTime);
     peer_owns(peer.clipboard, "77");
-    Display* dpy = test_display();
-    move_pointer(150, 200);
-    KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L), insert = XKeysymToKeycode(dpy, XK_Insert);
-    XTestFakeKeyEvent(dpy, shift, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
-    XTestFakeKeyEvent(dpy, shift, False, CurrentTime);
-    exchange();
+    insert_with(XK_Shift_L);
     EXPECT_STREQ(calc.display, "77");
 }
 
@@ -389,18 +387,6 @@ std::vector<unsigned long> panel_pixels() {
         for (int x = 0; x < image->width; x++) pixels.push_back(XGetPixel(image, x, y));
     XDestroyImage(image);
     return pixels;
-}
-
-// Insert typed with a modifier held, through XTEST, with the pointer on the keypad.
-void insert_with(KeySym modifier) {
-    Display* dpy = test_display();
-    move_pointer(150, 200);
-    KeyCode held = XKeysymToKeycode(dpy, modifier), insert = XKeysymToKeycode(dpy, XK_Insert);
-    XTestFakeKeyEvent(dpy, held, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
-    XTestFakeKeyEvent(dpy, held, False, CurrentTime);
-    exchange();
 }
 
 }  // namespace
