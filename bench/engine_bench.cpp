@@ -196,6 +196,12 @@ void register_benchmarks() {
             benchmark::RegisterBenchmark(name.c_str(), BM_format_value, base, notation, 12345.678);
         }
     }
+    // The far ends of the double range in decimal, where the exact digits take the most words.
+    benchmark::RegisterBenchmark("format_value/DEC/FIX/1e35", BM_format_value, BASE_DEC, NOTATION_FIX, 1e35 / 3);
+    benchmark::RegisterBenchmark("format_value/DEC/SCI/1e308", BM_format_value, BASE_DEC, NOTATION_SCI,
+                                 1.7976931348623157e308);
+    benchmark::RegisterBenchmark("format_value/DEC/SCI/1e-308", BM_format_value, BASE_DEC, NOTATION_SCI,
+                                 2.2250738585072014e-308 / 3);
     benchmark::RegisterBenchmark("parse_display/12_digits", BM_parse_display);
     benchmark::RegisterBenchmark("run_function/FUN_0_255_keys", BM_run_function_255_keys)->UseManualTime();
 }

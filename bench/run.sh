@@ -50,7 +50,8 @@ git diff --quiet HEAD -- . ':(exclude)bench/RESULTS.md' 2>/dev/null || commit="$
   echo "XFlush that writes its requests to the server, as the event loop does), \"+\" after a"
   echo "typed number with \"+\" pending, \"=\" completing 2 + 3, and the \"0\" of FUN 0 with"
   echo "function 0 holding 255 key characters (36 times \"12+3-4=\", then \"12=\"). format_value"
-  echo "formats 12345.678 at accuracy 2; parse_display reads \"123456789012\"."
+  echo "formats 12345.678 at accuracy 2 (rows 1e35, 1e308 and 1e-308: a third of 1e35, the largest"
+  echo "double and a third of the smallest normal double); parse_display reads \"123456789012\"."
   echo
   echo '```'
   cat "$tmp/engine.txt"
