@@ -14,11 +14,13 @@ const char* format_value(double x);
 // Show x in the display, unless the calculator is in the error state.
 void show_value(double x);
 
-// Fixed notation of x into out (size bytes, always terminated), with `budget` places for the
-// digits and the point (format_value gives 32, format_scientific 26). Returns the length
-// written. Marks the display as a finished number.
+// Fixed notation of x into out (size bytes, always terminated): the exact value's digits, rounded
+// half up at the last place shown, with `budget` places for the digits and the point (format_value
+// gives 32, format_scientific 26) and those past them cut. Returns the length written. Marks the
+// display as a finished number.
 int format_fixed(char* out, int size, double x, int budget);
 // Scientific notation of x into out (size bytes, always terminated): mantissa, "e", sign and
-// exponent digits, all in the current base. Returns the length written. Marks the display as
-// a finished number.
+// exponent digits, all in the current base; the mantissa is the exact value over the exact power
+// of the base, rounded as in fixed notation (so it can read "10.00" and the like). Returns the
+// length written. Marks the display as a finished number.
 int format_scientific(char* out, int size, double x);

@@ -16,7 +16,7 @@ TEST(Readings, PowersAndFinishedDisplays) {
         {{{"3Y2=I", "9.00"}}},  // 3^2 is exactly 9, so INT keeps it
         {{{"2}F", "0.00"}}},    // 10^2 is exactly 100
         {{{"10Y300=", "1.00e+300"}}},
-        {{{"1/8=", "0.12"}}},
+        {{{"1/8=", "0.13"}}},  // 0.125 exactly: the half rounds up
         {{{"5/0=", "div: OVERFLOW error"}, {"M", "div: OVERFLOW error"}, {"7", "7"}, {"M", "7"}}},
         {{{"1E5", "1. +5"}, {"#3", "3.14"}, {"C", "-3.14"}}},  // CON finishes the exponent entry
         {{{"1E5S", "316.23"}, {"3", "3"}, {"C", "-3.00"}}},  // so does a new number
