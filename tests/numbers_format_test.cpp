@@ -8,10 +8,14 @@
 #include "engine/number_format.h"
 #include "frontend/panel_drawing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -267,5 +271,211 @@ TEST(NumbersFormat, RenderersStayInsideTheirField) {
     format_fixed(field, sizeof field, std::numeric_limits<double>::infinity(), 32);
     EXPECT_STREQ(field, "Error");
     EXPECT_EQ(calc.error, 0);  // only format_value puts the calculator in the error state
+    set_modes(D, FIX, 2);
+}
+
+namespace {
+
+// The reference: a plain big integer in 32-bit words, least significant first.
+struct BigInt {
+    std::vector<std::uint32_t> words;
+
+    void multiply(std::uint32_t m) {
+        std::uint64_t carry = 0;
+        for (std::uint32_t& w : words) {
+            const std::uint64_t p = static_cast<std::uint64_t>(w) * m + carry;
+            w = static_cast<std::uint32_t>(p);
+            carry = p >> 32;
+        }
+        if (carry != 0) words.push_back(static_cast<std::uint32_t>(carry));
+    }
+    std::uint32_t divide(std::uint32_t d) {
+        std::uint64_t remainder = 0;
+        for (std::size_t i = words.size(); i-- > 0;) {
+            const std::uint64_t n = remainder << 32 | words[i];
+            words[i] = static_cast<std::uint32_t>(n / d);
+            remainder = n % d;
+        }
+        while (!words.empty() && words.back() == 0) words.pop_back();
+        return static_cast<std::uint32_t>(remainder);
+    }
+};
+
+// The largest power of the radix that a 32-bit word holds, and its exponent.
+void word_power(int radix, std::uint32_t& power, int& digits) {
+    power = 1;
+    digits = 0;
+    while (static_cast<std::uint64_t>(power) * radix <= 0xffffffffu) {
+        power = power * radix;
+        digits = digits + 1;
+    }
+}
+
+// Every digit of |x| in a radix (the expansion of a double ends in every even radix): the value is
+// 0.d1 d2 d3 ... times radix^point, d1 not 0 (no digits for 0).
+struct Expansion {
+    std::vector<int> digits;
+    int point = 0;
+};
+
+Expansion expand(double x, int radix) {
+    int e2 = 0;
+    const double f = std::frexp(std::fabs(x), &e2);
+    const std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(f, 53));
+    e2 = e2 - 53;
+    BigInt z;
+    z.words = {static_cast<std::uint32_t>(mantissa), static_cast<std::uint32_t>(mantissa >> 32)};
+    std::uint32_t power = 0;
+    int per_word = 0;
+    word_power(radix, power, per_word);
+    // z = |x| * radix^scale, an integer: multiply by 2^e2, or by radix^scale and then divide by 2^-e2.
+    int scale = 0;
+    if (e2 >= 0) {
+        for (int i = 0; i < e2; i++) z.multiply(2);
+    } else {
+        const int bits_per_digit = radix == 10 ? 1 : (radix == 2 ? 1 : (radix == 8 ? 3 : 4));
+        scale = (-e2 + bits_per_digit - 1) / bits_per_digit;
+        for (int i = 0; i < scale; i++) z.multiply(static_cast<std::uint32_t>(radix));
+        for (int i = 0; i < -e2; i++) EXPECT_EQ(z.divide(2), 0u);
+    }
+    std::vector<int> low_first;
+    while (!z.words.empty()) {
+        std::uint32_t chunk = z.divide(power);
+        for (int i = 0; i < per_word; i++) {
+            low_first.push_back(static_cast<int>(chunk % radix));
+            chunk = chunk / radix;
+        }
+    }
+    while (!low_first.empty() && low_first.back() == 0) low_first.pop_back();
+    Expansion out;
+    out.digits.assign(low_first.rbegin(), low_first.rend());
+    out.point = static_cast<int>(out.digits.size()) - scale;
+    return out;
+}
+
+// The digits of the integer nearest |x| / radix^e * radix^accuracy, a half going up, leading zeros dropped.
+std::vector<int> rounded(const Expansion& x, int radix, int accuracy, int e) {
+    const int keep = x.point - e + accuracy;  // digits of the expansion left of the rounding place
+    std::vector<int> n;
+    for (int i = 0; i < keep; i++) n.push_back(i < static_cast<int>(x.digits.size()) ? x.digits[i] : 0);
+    const bool up = keep >= 0 && keep < static_cast<int>(x.digits.size()) && x.digits[keep] >= radix / 2;
+    if (up) {
+        int i = static_cast<int>(n.size()) - 1;
+        for (; i >= 0 && n[i] == radix - 1; i--) n[i] = 0;
+        if (i >= 0) n[i] = n[i] + 1;
+        else n.insert(n.begin(), 1);
+    }
+    while (!n.empty() && n.front() == 0) n.erase(n.begin());
+    return n;
+}
+
+// Fixed notation of the rounded digits n: "0" below 1, at most `budget` - 2 digits otherwise.
+std::string fixed_text(bool negative, const std::vector<int>& n, int accuracy, int budget) {
+    std::string text = negative ? "-" : "";
+    const int count = static_cast<int>(n.size());
+    if (count <= accuracy) {
+        text += "0";
+        if (accuracy > 0) text += "." + std::string(accuracy - count, '0');
+        for (int d : n) text += DIGITS[d];
+        return text;
+    }
+    const int integer = count - accuracy;
+    const int shown = std::min(count, budget - 2);
+    for (int i = 0; i < shown; i++) {
+        if (i == integer) text += ".";
+        text += DIGITS[n[i]];
+    }
+    return text;
+}
+
+// Where the "e" of a scientific text stands: before the exponent's sign (hexadecimal digits hold
+// an "e" too).
+std::size_t exponent_mark(const std::string& text) {
+    const std::size_t sign = text.find_first_of("+-", 1);
+    return sign == std::string::npos || sign == 0 ? std::string::npos : sign - 1;
+}
+
+// The mantissa of a scientific text.
+std::string mantissa_of(const std::string& text) { return text.substr(0, exponent_mark(text)); }
+
+// The exponent of a scientific text, read in the radix.
+int exponent_of(const std::string& text, int radix) {
+    const std::size_t at = exponent_mark(text);
+    if (at == std::string::npos || text[at] != 'e') return 9999;
+    int e = 0;
+    for (std::size_t i = at + 2; i < text.size(); i++) e = e * radix + digit_value(text[i]);
+    return text[at + 1] == '-' ? -e : e;
+}
+
+// Random doubles of every kind: any bit pattern, the range fixed notation shows, and short mantissas
+// whose digits end in an exact half somewhere.
+double random_double(std::mt19937_64& rng) {
+    const double sign = rng() % 2 == 0 ? 1 : -1;
+    switch (rng() % 5) {
+    case 0: {
+        double x = 0;
+        do {
+            const std::uint64_t bits = rng();
+            std::memcpy(&x, &bits, sizeof x);
+        } while (!std::isfinite(x));
+        return x;
+    }
+    case 1:
+        return sign * std::ldexp(static_cast<double>(rng() >> 11) + 1, static_cast<int>(rng() % 180) - 100);
+    case 2:  // n / 2^s: a decimal tie at accuracy s - 1
+        return sign * std::ldexp(static_cast<double>(rng() % (1u << 24)), -static_cast<int>(rng() % 40));
+    case 3: {  // c * 10^p with c ending in 5: a tie in scientific notation
+        const std::uint64_t c = (rng() % 200000) * 10 + 5;
+        double x = static_cast<double>(c);
+        for (int p = static_cast<int>(rng() % 11); p > 0; p--) x = x * 10;
+        return sign * x;
+    }
+    default: {  // c * 5^p * 2^p = c * 10^p exactly, up to 10^22
+        std::uint64_t c = (rng() % 100) * 10 + 5;
+        const int p = static_cast<int>(rng() % 23);
+        for (int i = 0; i < p && c < (std::uint64_t{1} << 50); i++) c = c * 5;
+        return sign * std::ldexp(static_cast<double>(c), p);
+    }
+    }
+}
+
+}  // namespace
+
+// Every digit shown is checked against the exact expansion of the double, rounded half up at the
+// last shown place: fixed and scientific notation, every base and accuracy.
+TEST(NumbersFormat, DigitsAreTheExactValueRoundedHalfUp) {
+    app_start();
+    std::mt19937_64 rng(20261224);
+    for (int sample = 0; sample < 3000; sample++) {
+        const double x = random_double(rng);
+        const bool negative = x < 0;
+        const double m = std::fabs(x);
+        for (int base = BASE_BIN; base <= BASE_HEX; base++) {
+            const int radix = RADIX[base];
+            const Expansion exact = expand(x, radix);
+            const int e = exact.digits.empty() ? 0 : exact.point - 1;
+            for (int accuracy = 0; accuracy <= 9; accuracy++) {
+                char where[160];
+                std::snprintf(where, sizeof where, "x=%.17g (%a) base=%s accuracy=%d", x, x, BASE_NAMES[base],
+                              accuracy);
+                set_modes(base, SCI, accuracy);
+                const std::string scientific = format_value(x);
+                ASSERT_EQ(exponent_of(scientific, radix), e) << where << ": " << scientific;
+                ASSERT_EQ(mantissa_of(scientific),
+                          fixed_text(negative, rounded(exact, radix, accuracy, e), accuracy, 26))
+                    << where << ": " << scientific;
+                set_modes(base, FIX, accuracy);
+                const std::vector<int> n = rounded(exact, radix, accuracy, 0);
+                const std::string fixed = fixed_text(negative, n, accuracy, 32);
+                char field[TEXT_SIZE];
+                format_fixed(field, sizeof field, x, 32);
+                ASSERT_EQ(std::string(field), fixed) << where;
+                // Fixed notation shows what fits it; the rest is shown as in scientific notation.
+                const bool fits = m == 0 || (m <= FIX_UPPER[base] && m >= FIX_LOWER[accuracy][base] &&
+                                             static_cast<int>(n.size()) - accuracy <= FIX_MAX_DIGITS);
+                ASSERT_EQ(format_value(x), fits ? fixed : scientific) << where;
+            }
+        }
+    }
     set_modes(D, FIX, 2);
 }
