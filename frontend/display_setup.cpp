@@ -5,7 +5,6 @@
 #include "frontend/wm_properties.h"
 
 #include <X11/Xatom.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -174,16 +173,6 @@ void start_input() {
                      ExposureMask);
     XMapWindow(dpy, frontend.panel_window);
     XSelectInput(dpy, frontend.register_window, ExposureMask);
-    // Xlib reads the keyboard map and its locale tables at the first key it translates; do that
-    // now, so that the user's first key costs no more than any other.
-    XKeyEvent key{};
-    key.type = KeyPress;
-    key.display = dpy;
-    key.window = frontend.panel_window;
-    key.keycode = static_cast<unsigned>(XKeysymToKeycode(dpy, XK_0));
-    char text[8];
-    KeySym keysym;
-    XLookupString(&key, text, static_cast<int>(sizeof text), &keysym, nullptr);
 }
 
 void select_pointer(int kind) {

@@ -8,6 +8,7 @@
 #include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
 #include "frontend/key_bindings.h"
+#include "frontend/key_translation.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/selection.h"
 #include "frontend/wm_properties.h"
@@ -63,13 +64,11 @@ int on_key_press(XEvent* event) {
     XKeyEvent* key = &event->xkey;
     input.pointer_x = key->x;
     input.pointer_y = key->y;
-    // Room for whatever the library may write; only the first character is used.
-    char buffer[32] = {};
     KeySym keysym = NoSymbol;
-    int length = XLookupString(key, buffer, static_cast<int>(sizeof buffer), &keysym, nullptr);
+    int c = key_character(key, &keysym);
     if (run_key_binding(key, keysym)) return EV_NONE;
-    if (keysym == XK_Shift_L || keysym == XK_Shift_R || length <= 0) return EV_NONE;
-    input.typed_char = buffer[0];
+    if (keysym == XK_Shift_L || keysym == XK_Shift_R || c < 0) return EV_NONE;
+    input.typed_char = static_cast<char>(c);
     return EV_KEY;
 }
 
@@ -103,6 +102,12 @@ int on_selection_notify(XEvent* event) {
     return EV_NONE;
 }
 
+// The keyboard map changed (another layout, xmodmap): the next keys are read with the new one.
+int on_mapping_notify(XEvent* event) {
+    keyboard_map_changed(&event->xmapping);
+    return EV_NONE;
+}
+
 using EventHandler = int (*)(XEvent* event);
 
 // Event types without a handler (KeyRelease among them) are EV_NONE.
@@ -119,12 +124,25 @@ constexpr std::array<EventHandler, LASTEvent> make_handlers() {
     handler[SelectionRequest] = on_selection_request;
     handler[SelectionClear] = on_selection_clear;
     handler[SelectionNotify] = on_selection_notify;
+    handler[MappingNotify] = on_mapping_notify;
     return handler;
 }
 constexpr std::array<EventHandler, LASTEvent> HANDLERS = make_handlers();
 static_assert(HANDLERS[KeyRelease] == nullptr);
 
 }  // namespace
+
+void press_key_row(int row) {
+    if (row < 0) return;
+    // A press held on a face keeps its position: its release still presses that face and
+    // restores its look, whatever is typed meanwhile. A press held over a help text is on no
+    // face: the key ends help itself, and that press's release has nothing left to do.
+    if (input.held_button == 0)
+        set_key_position_from_row(row);
+    else if (input.key_row == NO_KEY_ROW)
+        input.held_button = 0;
+    press_button(row);
+}
 
 int key_position_row() {
     if (input.key_row < 0 || input.key_row > KEYBOARD_ROW) return -1;
@@ -177,19 +195,7 @@ void dispatch_event(int code) {
             input.held_button = 0;
             break;
         }
-        case EV_KEY: {
-            int row = find_button(static_cast<unsigned char>(input.typed_char));
-            if (row < 0) break;
-            // A press held on a face keeps its position: its release still presses that face and
-            // restores its look, whatever is typed meanwhile. A press held over a help text is on no
-            // face: the key ends help itself, and that press's release has nothing left to do.
-            if (input.held_button == 0)
-                set_key_position_from_row(row);
-            else if (input.key_row == NO_KEY_ROW)
-                input.held_button = 0;
-            press_button(row);
-            break;
-        }
+        case EV_KEY: press_key_row(find_button(static_cast<unsigned char>(input.typed_char))); break;
         case EV_LEFT_DOWN:
         case EV_MIDDLE_DOWN:
             press_at_pointer(code);

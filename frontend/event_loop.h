@@ -36,6 +36,10 @@ struct InputState {
 
 extern InputState input;
 
+// Press a BUTTONS row as its key character typed would (the key position then names it); a row
+// below 0 presses nothing.
+void press_key_row(int row);
+
 // The BUTTONS row the key position names, or -1 when it names none.
 int key_position_row();
 

@@ -28,6 +28,14 @@ bool paste_accepted() { return calc.pending_key == 0 && !help_shown() && calc.er
 void type_pasted_text(const char* text, int length) {
     if (length < 0 || length > PASTE_TEXT_MAX) return;
     if (!paste_accepted()) return;
+    // One comma and no point: the comma is the point, as many countries write it ("3,5"); else
+    // commas group digits ("1,234.5") and are skipped with the rest.
+    int commas = 0, points = 0;
+    for (int i = 0; i < length; i++) {
+        commas += text[i] == ',';
+        points += text[i] == '.';
+    }
+    char point_mark = commas == 1 && points == 0 ? ',' : '.';
 
     // Pick out the number: mantissa digits with one point, then an exponent, and the signs.
     char mantissa[PASTE_TEXT_MAX + 1];
@@ -50,7 +58,7 @@ void type_pasted_text(const char* text, int length) {
                 }
             } else if (pasted_digit(c) >= 0) {
                 mantissa[mantissa_length++] = DIGITS[pasted_digit(c)];
-            } else if (c == '.' && !point) {
+            } else if (c == point_mark && !point) {
                 point = true;
                 mantissa[mantissa_length++] = '.';
             } else if (c == '-' && mantissa_length == 0) {

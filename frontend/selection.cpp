@@ -71,6 +71,18 @@ bool guarded(Calls calls) {
     return !x_error_seen;
 }
 
+void request_selection(Atom which, Time time) {
+    Display* dpy = frontend.connection;
+    selection.paste_pending = true;
+    selection.paste_selection = which;
+    selection.paste_target = atom_of(ATOM_UTF8_STRING);
+    selection.paste_time = time;
+    selection.paste_requested_ms = monotonic_ms();
+    XConvertSelection(dpy, which, selection.paste_target, atom_of(ATOM_PASTE_PROPERTY), frontend.panel_window,
+                      time);
+    XFlush(dpy);
+}
+
 }  // namespace
 
 void copy_display(Time time) {
@@ -86,20 +98,18 @@ void copy_display(Time time) {
 
 void request_paste(Time time) {
     if (!paste_accepted()) return;
-    Display* dpy = frontend.connection;
     Atom which = XA_PRIMARY;
-    if (XGetSelectionOwner(dpy, XA_PRIMARY) == None) {
+    if (XGetSelectionOwner(frontend.connection, XA_PRIMARY) == None) {
         which = atom_of(ATOM_CLIPBOARD);
-        if (XGetSelectionOwner(dpy, which) == None) return;
+        if (XGetSelectionOwner(frontend.connection, which) == None) return;
     }
-    selection.paste_pending = true;
-    selection.paste_selection = which;
-    selection.paste_target = atom_of(ATOM_UTF8_STRING);
-    selection.paste_time = time;
-    selection.paste_requested_ms = monotonic_ms();
-    XConvertSelection(dpy, which, selection.paste_target, atom_of(ATOM_PASTE_PROPERTY), frontend.panel_window,
-                      time);
-    XFlush(dpy);
+    request_selection(which, time);
+}
+
+void request_clipboard_paste(Time time) {
+    if (!paste_accepted()) return;
+    if (XGetSelectionOwner(frontend.connection, atom_of(ATOM_CLIPBOARD)) == None) return;
+    request_selection(atom_of(ATOM_CLIPBOARD), time);
 }
 
 void answer_selection_request(const XSelectionRequestEvent* request) {

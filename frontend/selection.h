@@ -12,6 +12,8 @@ constexpr unsigned long PASTE_TIMEOUT_MS = 1000;  // a later reply to a paste re
 void copy_display(Time time);
 // Ask for PRIMARY (CLIPBOARD when PRIMARY has no owner); the reply arrives as a SelectionNotify.
 void request_paste(Time time);
+// Ask for CLIPBOARD alone (Control+V).
+void request_clipboard_paste(Time time);
 
 // The selection events the event loop hands over.
 void answer_selection_request(const XSelectionRequestEvent* request);

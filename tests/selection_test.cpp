@@ -279,6 +279,12 @@ TEST(Paste, NumbersOfTheCurrentBaseAreTyped) {
         {BASE_BIN, "10201", "1001"},
         {BASE_OCT, "789", "7"},
         {BASE_DEC, "1234567890123456", "123456789012"},
+        // A lone comma is the point; with a point, or more than one, commas group the digits.
+        {BASE_DEC, "3,5", "3.5"},
+        {BASE_DEC, "-0,25", "-0.25"},
+        {BASE_DEC, "1,234,567", "1234567"},
+        {BASE_DEC, "1,234.5", "1234.5"},
+        {BASE_HEX, "f,8", "f.8"},
     };
     for (const Row& row : rows) {
         reset_calculator();
@@ -297,6 +303,23 @@ TEST(Paste, ShiftInsertPastesFromClipboardWhenPrimaryHasNoOwner) {
     peer_owns(peer.clipboard, "77");
     insert_with(XK_Shift_L);
     EXPECT_STREQ(calc.display, "77");
+}
+
+// Control+V pastes CLIPBOARD, whoever holds PRIMARY (here a client that never answers); Control+C
+// stays COS.
+TEST(Paste, ControlVPastesTheClipboard) {
+    start();
+    Display* dpy = test_display();
+    Window silent = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 10, 10, 0, 0, 0);
+    XSetSelectionOwner(dpy, XA_PRIMARY, silent, CurrentTime);
+    peer_owns(peer.clipboard, "3,25");
+    move_pointer(150, 200);
+    type_keys("\x16");
+    exchange();
+    EXPECT_STREQ(calc.display, "3.25");
+    reset_calculator();
+    type_keys(std::string("0") + static_cast<char>(CTRL_C));
+    EXPECT_STREQ(calc.display, "1.00");
 }
 
 TEST(Paste, RefusedTextsChangeNothing) {
