@@ -1,0 +1,220 @@
+// Xft text for the scaled panel. The libraries are opened only here and only when asked, so that a
+// panel at scale 1 neither links nor loads them; their headers serve for the types alone.
+#include "frontend/drawing_outline.h"
+
+#include "engine/calc_state.h"
+#include "frontend/display_setup.h"
+
+#include <X11/Xft/Xft.h>
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+
+OutlineText outline;
+
+//                                               family              bold   core pixel size
+const OutlineFace OUTLINE_FACES[OUTLINE_FONT_COUNT] = {
+    /* FONT_SMALL, "6x10" */                     {"DejaVu Sans Mono", false, 10},
+    /* FONT_NORMAL, "fixed" */                   {"DejaVu Sans Mono", false, 13},
+    /* FONT_BIG, "helvetica-bold-14" */          {"DejaVu Sans",      true,  14},
+};
+static_assert(sizeof OUTLINE_FACES / sizeof OUTLINE_FACES[0] == 3, "one face per FontSel");
+
+const char* const LARGE_CORE_FONTS[OUTLINE_FONT_COUNT][2] = {
+    {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
+    {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
+    {"-*-helvetica-bold-r-normal--24-*-*-*-p-*-iso8859-1", "-*-helvetica-bold-r-normal--25-*-*-*-p-*-iso8859-1"},
+};
+
+namespace {
+
+// The library calls used, resolved by name from the two libraries.
+struct OutlineCalls {
+    decltype(&XftFontOpenName) font_open_name;
+    decltype(&XftFontClose) font_close;
+    decltype(&XftDrawCreate) draw_create;
+    decltype(&XftDrawDestroy) draw_destroy;
+    decltype(&XftDrawString8) draw_string8;
+    decltype(&XftTextExtents8) text_extents8;
+    decltype(&FcPatternGetString) pattern_get_string;
+    decltype(&FcPatternGetInteger) pattern_get_integer;
+};
+
+OutlineCalls calls;
+
+// Fixed sonames only: no path from the environment or a resource decides what code is loaded.
+constexpr const char* XFT_LIBRARY = "libXft.so.2";
+constexpr const char* FONTCONFIG_LIBRARY = "libfontconfig.so.1";
+
+template <typename Call>
+bool resolve(void* library, const char* name, const char* symbol, Call* call) {
+    void* address = dlsym(library, symbol);
+    if (address == nullptr) {
+        std::snprintf(outline.reason, sizeof outline.reason, "%s has no %s", name, symbol);
+        return false;
+    }
+    *call = reinterpret_cast<Call>(address);
+    return true;
+}
+
+bool resolve_calls(void* xft, void* fc) {
+    const char* x = XFT_LIBRARY;
+    const char* f = FONTCONFIG_LIBRARY;
+    return resolve(xft, x, "XftFontOpenName", &calls.font_open_name) &&
+           resolve(xft, x, "XftFontClose", &calls.font_close) && resolve(xft, x, "XftDrawCreate", &calls.draw_create) &&
+           resolve(xft, x, "XftDrawDestroy", &calls.draw_destroy) &&
+           resolve(xft, x, "XftDrawString8", &calls.draw_string8) &&
+           resolve(xft, x, "XftTextExtents8", &calls.text_extents8) &&
+           resolve(fc, f, "FcPatternGetString", &calls.pattern_get_string) &&
+           resolve(fc, f, "FcPatternGetInteger", &calls.pattern_get_integer);
+}
+
+bool libraries_open() {
+    static bool tried = false, opened = false;
+    static char first_reason[OUTLINE_REASON_SIZE];
+    if (tried) {
+        if (!opened) copy_text(outline.reason, first_reason);
+        return opened;
+    }
+    tried = true;
+    // Kept open for the whole run, like every other resource of the program.
+    void* xft = dlopen(XFT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    void* fontconfig = xft != nullptr ? dlopen(FONTCONFIG_LIBRARY, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    if (xft == nullptr || fontconfig == nullptr)
+        std::snprintf(outline.reason, sizeof outline.reason, "cannot load %s",
+                      xft == nullptr ? XFT_LIBRARY : FONTCONFIG_LIBRARY);
+    else
+        opened = resolve_calls(xft, fontconfig);
+    copy_text(first_reason, outline.reason);
+    return opened;
+}
+
+// Is the font fontconfig gave for a face that face? Another family, or a lighter weight for the
+// bold face, means the face itself is missing.
+bool is_face(XftFont* font, const OutlineFace& face) {
+    FcChar8* family = nullptr;
+    if (calls.pattern_get_string(font->pattern, FC_FAMILY, 0, &family) != FcResultMatch || family == nullptr ||
+        std::strcmp(reinterpret_cast<const char*>(family), face.family) != 0)
+        return false;
+    int weight = 0;
+    return !face.bold ||
+           (calls.pattern_get_integer(font->pattern, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD);
+}
+
+Display* outline_display;  // the connection the fonts were opened on
+
+bool valid_font(int font) { return outline.ready && font >= 0 && font < OUTLINE_FONT_COUNT; }
+
+const FcChar8* bytes(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
+
+// The drawing target of a window, made at its first text; null when the table is full.
+XftDraw* draw_of(Window window) {
+    for (int w = 0; w < OUTLINE_WINDOW_COUNT; w++) {
+        if (outline.windows[w] == window && outline.draws[w] != nullptr) return outline.draws[w];
+        if (outline.draws[w] != nullptr) continue;
+        int screen = DefaultScreen(outline_display);
+        outline.draws[w] = calls.draw_create(outline_display, window, DefaultVisual(outline_display, screen),
+                                             DefaultColormap(outline_display, screen));
+        outline.windows[w] = window;
+        return outline.draws[w];
+    }
+    return nullptr;
+}
+
+// Xft blends anti-aliased edges from the colour, not the pixel: the colours the palette's pixels show
+// are read once, in one request, the first time text is drawn.
+void learn_colours() {
+    XColor colours[PALETTE_SIZE];
+    for (int slot = 0; slot < PALETTE_SIZE; slot++) colours[slot].pixel = slot_pixel(slot);
+    int screen = DefaultScreen(outline_display);
+    XQueryColors(outline_display, DefaultColormap(outline_display, screen), colours, PALETTE_SIZE);
+    for (int slot = 0; slot < PALETTE_SIZE; slot++) {
+        outline.rgb[slot][0] = colours[slot].red;
+        outline.rgb[slot][1] = colours[slot].green;
+        outline.rgb[slot][2] = colours[slot].blue;
+    }
+    outline.colours_known = true;
+}
+
+}  // namespace
+
+bool open_outline_fonts(Display* dpy, int screen, int scale, bool monochrome) {
+    close_outline_fonts();
+    outline.reason[0] = '\0';
+    if (!libraries_open()) return false;
+    outline_display = dpy;
+    for (int f = 0; f < OUTLINE_FONT_COUNT; f++) {
+        const OutlineFace& face = OUTLINE_FACES[f];
+        // A fontconfig name of fixed words and numbers only.
+        char name[128];
+        std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s", face.family, face.core_pixel_size * scale,
+                      face.bold ? ":bold" : "", monochrome ? ":antialias=false" : "");
+        outline.fonts[f] = calls.font_open_name(dpy, screen, name);
+        if (outline.fonts[f] == nullptr || !is_face(outline.fonts[f], face)) {
+            std::snprintf(outline.reason, sizeof outline.reason, "no font %s%s", face.family,
+                          face.bold ? " Bold" : "");
+            for (int g = 0; g <= f; g++)
+                if (outline.fonts[g] != nullptr) calls.font_close(dpy, outline.fonts[g]);
+            for (XftFont*& opened : outline.fonts) opened = nullptr;
+            return false;
+        }
+    }
+    outline.ready = true;
+    return true;
+}
+
+void draw_outline_text(Window window, int x, int y, int font, int slot, unsigned long pixel, const char* text,
+                       int length) {
+    if (!valid_font(font) || length <= 0) return;
+    XftDraw* draw = draw_of(window);
+    if (draw == nullptr) return;
+    if (!outline.colours_known) learn_colours();
+    // The palette's own pixel, with its colour: nothing is allocated.
+    XftColor colour{};
+    colour.pixel = pixel;
+    if (slot >= 0 && slot < PALETTE_SIZE) {
+        colour.color.red = outline.rgb[slot][0];
+        colour.color.green = outline.rgb[slot][1];
+        colour.color.blue = outline.rgb[slot][2];
+    }
+    colour.color.alpha = 0xffff;
+    calls.draw_string8(draw, &colour, outline.fonts[font], x, y, bytes(text), length);
+}
+
+int outline_text_width(int font, const char* text, int length) {
+    if (!valid_font(font) || length <= 0) return 0;
+    XGlyphInfo extents{};
+    calls.text_extents8(outline_display, outline.fonts[font], bytes(text), length, &extents);
+    return extents.xOff;
+}
+
+void outline_font_extents(int font, int* ascent, int* descent) {
+    *ascent = valid_font(font) ? outline.fonts[font]->ascent : 0;
+    *descent = valid_font(font) ? outline.fonts[font]->descent : 0;
+}
+
+void outline_ink_box(int font, int x, int y, const char* text, int length, int* left, int* top, int* width,
+                     int* height) {
+    XGlyphInfo extents{};
+    if (valid_font(font) && length > 0)
+        calls.text_extents8(outline_display, outline.fonts[font], bytes(text), length, &extents);
+    *left = x - extents.x - 1;
+    *top = y - extents.y - 1;
+    *width = extents.width + 2;
+    *height = extents.height + 2;
+}
+
+void close_outline_fonts() {
+    for (int w = 0; w < OUTLINE_WINDOW_COUNT; w++) {
+        if (outline.draws[w] != nullptr) calls.draw_destroy(outline.draws[w]);
+        outline.draws[w] = nullptr;
+        outline.windows[w] = None;
+    }
+    for (XftFont*& font : outline.fonts) {
+        if (font != nullptr) calls.font_close(outline_display, font);
+        font = nullptr;
+    }
+    outline.ready = false;
+    outline.colours_known = false;
+}
