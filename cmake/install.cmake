@@ -139,7 +139,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libx11-6")
 endif()
 # The fonts the panel asks the X server for, when the server runs on the same machine.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base, xfonts-75dpi | xfonts-100dpi")
+# The scaled panel (-s 2 and above) loads libXft at run time and draws with the DejaVu fonts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xfonts-base, xfonts-75dpi | xfonts-100dpi, libxft2, fonts-dejavu-core")
 set(CPACK_GENERATOR DEB)
 
 # `cmake --build build --target package_source` makes ciphrona-2.4.12.tar.gz of the source folder as it

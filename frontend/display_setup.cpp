@@ -2,6 +2,7 @@
 #include "frontend/display_setup.h"
 
 #include "config/options.h"
+#include "frontend/drawing_outline.h"
 #include "frontend/wm_properties.h"
 
 #include <X11/Xatom.h>
@@ -75,43 +76,49 @@ void allocate_palette() {
 
 Pixmap build_icon() {
     Display* dpy = frontend.connection;
+    // The picture at the display scale: each of its pixels becomes scale x scale pixels.
+    const int scale = scaled(1), size = ICON_SIZE * scale;
     if (frontend.colour_display) {
-        // Room for 64 x 64 pixels of up to 32 bits; the image is built in the screen's own pixel format.
-        static unsigned char image_data[ICON_SIZE * ICON_SIZE * 4];
+        // Room for the picture at the largest scale in pixels of up to 32 bits, built in the screen's own
+        // pixel format.
+        static unsigned char image_data[ICON_SIZE * LARGEST_SCALE * ICON_SIZE * LARGEST_SCALE * 4];
         static XImage* image;  // kept, like every resource of the program, for the whole run
         image = XCreateImage(dpy, DefaultVisual(dpy, frontend.screen), static_cast<unsigned>(frontend.depth),
-                                     ZPixmap, 0, reinterpret_cast<char*>(image_data), ICON_SIZE, ICON_SIZE, 8, 0);
+                                     ZPixmap, 0, reinterpret_cast<char*>(image_data), static_cast<unsigned>(size),
+                                     static_cast<unsigned>(size), 8, 0);
         if (image != nullptr &&
-            static_cast<unsigned long>(image->bytes_per_line) * ICON_SIZE <= sizeof image_data) {
-            for (int y = 0; y < ICON_SIZE; y++)
-                for (int x = 0; x < ICON_SIZE; x++) {
-                    unsigned long pixel = frontend.palette_pixels[ICON_PIXELS[y][x ^ 1] % PALETTE_SIZE];
+            static_cast<unsigned long>(image->bytes_per_line) * static_cast<unsigned long>(size) <= sizeof image_data) {
+            for (int y = 0; y < size; y++)
+                for (int x = 0; x < size; x++) {
+                    unsigned long pixel =
+                        frontend.palette_pixels[ICON_PIXELS[y / scale][(x / scale) ^ 1] % PALETTE_SIZE];
                     if (image->bits_per_pixel == 8)
                         image_data[y * image->bytes_per_line + x] = static_cast<unsigned char>(pixel & 0xff);
                     else
                         XPutPixel(image, x, y, pixel);
                 }
-            Pixmap pixmap = XCreatePixmap(dpy, root_window(), COLOUR_ICON_WIDTH, ICON_SIZE,
-                                          static_cast<unsigned>(frontend.depth));
-            put_image(pixmap, image, COLOUR_ICON_WIDTH, ICON_SIZE);
+            Pixmap pixmap = XCreatePixmap(dpy, root_window(), static_cast<unsigned>(COLOUR_ICON_WIDTH * scale),
+                                          static_cast<unsigned>(size), static_cast<unsigned>(frontend.depth));
+            put_image(pixmap, image, COLOUR_ICON_WIDTH * scale, size);
             return pixmap;
         }
         // A pixel format beyond 32 bits: fall through to the monochrome icon.
     }
-    static unsigned char bits[ICON_SIZE * ICON_SIZE / 8];
-    words_to_bitmap(ICON_BITS.data(), static_cast<int>(ICON_BITS.size()), bits);
-    return XCreatePixmapFromBitmapData(dpy, root_window(), reinterpret_cast<char*>(bits), ICON_SIZE, ICON_SIZE,
-                                       frontend.black_pixel, frontend.white_pixel,
+    static unsigned char bits[ICON_SIZE * LARGEST_SCALE * ICON_SIZE * LARGEST_SCALE / 8];
+    words_to_bitmap_at_scale(ICON_BITS.data(), ICON_SIZE / 16, ICON_SIZE, scale, bits);
+    return XCreatePixmapFromBitmapData(dpy, root_window(), reinterpret_cast<char*>(bits), static_cast<unsigned>(size),
+                                       static_cast<unsigned>(size), frontend.black_pixel, frontend.white_pixel,
                                        static_cast<unsigned>(frontend.depth));
 }
 
 Cursor build_help_cursor() {
     Display* dpy = frontend.connection;
-    static unsigned char bits[CURSOR_SIZE * CURSOR_SIZE / 8];
-    words_to_bitmap(CURSOR_BITS.data(), CURSOR_SIZE, bits);
+    const int scale = scaled(1), size = CURSOR_SIZE * scale;
+    static unsigned char bits[CURSOR_SIZE * LARGEST_SCALE * CURSOR_SIZE * LARGEST_SCALE / 8];
+    words_to_bitmap_at_scale(CURSOR_BITS.data(), CURSOR_SIZE / 16, CURSOR_SIZE, scale, bits);
     // A one-bit pixmap: the mark's pixels are 1 whatever the screen's black and white pixels are.
-    help_cursor_bitmap =
-        XCreatePixmapFromBitmapData(dpy, root_window(), reinterpret_cast<char*>(bits), CURSOR_SIZE, CURSOR_SIZE, 1, 0, 1);
+    help_cursor_bitmap = XCreatePixmapFromBitmapData(dpy, root_window(), reinterpret_cast<char*>(bits),
+                                                     static_cast<unsigned>(size), static_cast<unsigned>(size), 1, 0, 1);
     XColor foreground{}, background{};
     background.red = background.green = background.blue = 65535;
     return XCreatePixmapCursor(dpy, help_cursor_bitmap, help_cursor_bitmap, &foreground, &background, 0, 0);
@@ -182,6 +189,7 @@ void select_pointer(int kind) {
 }
 
 void quit_program() {
+    close_outline_fonts();
     XDestroyWindow(frontend.connection, frontend.panel_window);
     XDestroyWindow(frontend.connection, frontend.register_window);
     XFlush(frontend.connection);

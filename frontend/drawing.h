@@ -1,5 +1,6 @@
 // The drawing seam: text, text widths, font extents, filled rectangles and lines on a window, in palette
-// slots; which kind of font draws (core X fonts today) and the one graphics context stay behind it.
+// slots; which kind of font draws (core X fonts at scale 1, outline fonts through Xft above it, see
+// drawing_outline.h) and the one graphics context stay behind it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -11,7 +12,9 @@ struct FontExtents {
     int ascent, descent;  // pixels above and below the baseline
 };
 
-// Opens the three fonts (ends the program with a message when not even "fixed" opens).
+// Opens the three fonts for the display scale (ends the program with a message when not even "fixed"
+// opens): the core fonts at scale 1; above it the outline fonts, or, when those cannot be had, the
+// server's larger core fonts after one line on standard error.
 void open_fonts();
 // Makes the graphics context all drawing goes through; again after the windows are made anew.
 void start_drawing();
@@ -22,12 +25,17 @@ unsigned long slot_pixel(int slot);
 // Fills a rectangle (nothing when it is empty) or the whole window with a palette slot.
 void fill_rect(Window window, int x, int y, int width, int height, int slot);
 void clear_window(Window window, int slot);
-// A one-pixel line, both ends included.
+// A line across or down, both ends included, as thick as one layout unit: at scale N each of its
+// pixels is an N x N block below and right of it.
 void draw_line(Window window, int x1, int y1, int x2, int y2, int slot);
 // Text with its baseline's left end at (x, y): `length` characters, or all of a terminated text. A font
 // that is no FontSel draws with the font used last.
 void draw_text(Window window, int x, int y, int font, int slot, const char* text, int length);
 void draw_text(Window window, int x, int y, int font, int slot, const char* text);
+// Takes a text drawn at (x, y) off again, leaving the background slot where its glyphs were: by
+// drawing it in that slot with core fonts, by filling its ink's box with outline fonts, whose
+// anti-aliased edges would not come off that way.
+void erase_text(Window window, int x, int y, int font, int background, const char* text);
 // The top-left width x height pixels of an image into a pixmap of the screen's depth (the icon).
 void put_image(Pixmap pixmap, XImage* image, int width, int height);
 // Width in pixels of the first `length` characters of a text, and the extents of a font.

@@ -128,3 +128,22 @@ void words_to_bitmap(const unsigned short* words, int count, unsigned char* byte
         bytes[2 * i + 1] = BIT_REVERSE[words[i] & 0xff];
     }
 }
+
+void words_to_bitmap_at_scale(const unsigned short* words, int words_per_row, int rows, int scale,
+                              unsigned char* bytes) {
+    if (scale == 1) {
+        words_to_bitmap(words, words_per_row * rows, bytes);
+        return;
+    }
+    const int row_bytes = (16 * words_per_row * scale + 7) / 8;
+    for (int y = 0; y < rows * scale; y++)
+        for (int b = 0; b < row_bytes; b++) {
+            unsigned char byte = 0;
+            for (int bit = 0; bit < 8; bit++) {
+                int x = (8 * b + bit) / scale;  // the picture's pixel this bit repeats
+                if (x < 16 * words_per_row && (words[(y / scale) * words_per_row + x / 16] & (0x8000 >> (x % 16))))
+                    byte = static_cast<unsigned char>(byte | (1 << bit));
+            }
+            bytes[y * row_bytes + b] = byte;
+        }
+}

@@ -19,3 +19,7 @@ extern const std::array<std::array<unsigned char, ICON_SIZE>, ICON_SIZE> ICON_PI
 
 // Rows of 16-bit words (bit 15 leftmost) as X bitmap bytes (least significant bit leftmost).
 void words_to_bitmap(const unsigned short* words, int count, unsigned char* bytes);
+// The same picture, `rows` rows of `words_per_row` words, with each pixel made scale x scale pixels:
+// rows of 16 x words_per_row x scale bits, padded to whole bytes.
+void words_to_bitmap_at_scale(const unsigned short* words, int words_per_row, int rows, int scale,
+                              unsigned char* bytes);

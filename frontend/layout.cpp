@@ -2,6 +2,8 @@
 // turned into pixels by scaled().
 #include "frontend/layout.h"
 
+int panel_scale = 1;
+
 namespace {
 
 // Item origins: the number's x is worked out from its length (display_text_x), the others are fixed.
@@ -86,13 +88,20 @@ Point item_origin(int item, int length) {
 }
 
 Rect display_highlight_box(int length, int ascent, int descent) {
-    Point origin = item_origin(ITEM_DISPLAY, length);
+    return display_highlight_box_at(item_origin(ITEM_DISPLAY, length), scaled(length * DISPLAY_CHAR_WIDTH), ascent,
+                                    descent);
+}
+
+Rect display_highlight_box_at(Point origin, int width, int ascent, int descent) {
     int top = origin.y - ascent - scaled(HIGHLIGHT_MARGIN_Y);
     if (top < 0) top = 0;
     int bottom = origin.y + descent + scaled(HIGHLIGHT_MARGIN_Y);
     if (bottom > display_strip().height) bottom = display_strip().height;
-    return {origin.x - scaled(HIGHLIGHT_MARGIN_X), top,
-            scaled(length * DISPLAY_CHAR_WIDTH + 2 * HIGHLIGHT_MARGIN_X), bottom - top};
+    return {origin.x - scaled(HIGHLIGHT_MARGIN_X), top, width + scaled(2 * HIGHLIGHT_MARGIN_X), bottom - top};
+}
+
+Point display_origin_for_width(int width) {
+    return {scaled(DISPLAY_FIELD * DISPLAY_CHAR_WIDTH + DISPLAY_LEFT) - width, scaled(ITEM_ORIGINS[ITEM_DISPLAY].y)};
 }
 
 Rect face_frame(int key_row, int column, int face) {
@@ -115,12 +124,18 @@ Point label_origin(int key_row, int column, int face, int spaces) {
     return {cell.x + scaled(KEYPAD_LEFT + LABEL_X_OFFSET[spaces]), cell.y + scaled(KEYPAD_TOP + y)};
 }
 
+int key_centre_x(int key_row, int column) {
+    return cell_origin(key_row, column).x + scaled(KEYPAD_LEFT + KEY_WIDTH / 2);
+}
+
 bool key_at(int x, int y, KeyPosition* at) {
+    if (x < 0 || y < 0) return false;  // left of or above every key
+    const int ux = x / scaled(1), uy = y / scaled(1);  // the layout unit the pixel lies in
     for (int r = 0; r < KEYPAD_ROWS; r++)
         for (int c = 0; c < KEYPAD_COLUMNS; c++) {
-            int left = scaled(KEYPAD_LEFT + KEY_PITCH_X * c), top = scaled(KEYPAD_TOP + KEY_PITCH_Y * r);
-            if (left < x && x < left + scaled(KEY_WIDTH) && top < y && y < top + scaled(KEY_HEIGHT)) {
-                *at = {r, c, (y - top) / scaled(KEY_HEIGHT / FACES_PER_KEY)};
+            int left = KEYPAD_LEFT + KEY_PITCH_X * c, top = KEYPAD_TOP + KEY_PITCH_Y * r;
+            if (left < ux && ux < left + KEY_WIDTH && top < uy && uy < top + KEY_HEIGHT) {
+                *at = {r, c, (uy - top) / (KEY_HEIGHT / FACES_PER_KEY)};
                 return true;
             }
         }
@@ -171,7 +186,7 @@ Point menu_text_origin(const MenuLayout& menu, int r, int ascent) {
 
 int menu_title_line_y(const MenuLayout& menu) {
     int top = menu_row_top(menu, TITLE_ROW);
-    return menu.title_at_bottom ? top : top + menu.row_height - 1;
+    return menu.title_at_bottom ? top : top + menu.row_height - scaled(1);
 }
 
 int menu_entry_at(const MenuLayout& menu, int x, int y) {

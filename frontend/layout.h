@@ -26,8 +26,10 @@ struct Point {
     int x, y;
 };
 
+// The display scale, 1 to 4: set once at start-up (choose_scale), before any window is made.
+extern int panel_scale;
 // Pixels of a length in layout units.
-constexpr int scaled(int units) { return units; }
+inline int scaled(int units) { return units * panel_scale; }
 
 // ---- Windows ----
 int panel_width();
@@ -42,8 +44,13 @@ Rect display_strip();
 bool in_display_strip(int x, int y);
 // Where an item's text starts (baseline); for the number, a text of `length` characters.
 Point item_origin(int item, int length);
-// The box a copied number is drawn inverted in, from its text length and its font's extents.
+// The box a copied number is drawn inverted in, from its text length and its font's extents; and the
+// same for a text of a measured width whose baseline starts at `origin`.
 Rect display_highlight_box(int length, int ascent, int descent);
+Rect display_highlight_box_at(Point origin, int width, int ascent, int descent);
+// Where the number starts when its text is `width` pixels wide: it ends where a text of the fixed
+// field ends. Outline fonts, whose characters are not all one width, place the number by this.
+Point display_origin_for_width(int width);
 
 // ---- The keypad ----
 // The frame of a face and, one pixel inside it, its fill.
@@ -55,7 +62,10 @@ Rect pressed_box(int key_row, int column, int face);
 Rect inside(Rect r);
 // Baseline origin of a face's label with `spaces` blanks among its four characters (0..4).
 Point label_origin(int key_row, int column, int face, int spaces);
-// The key face at a panel position; false when the position lies on no key.
+// The middle of a key across, which both its faces share: labels in outline fonts centre on it.
+int key_centre_x(int key_row, int column);
+// The key face at a panel position; false when the position lies on no key. At scale N a layout unit
+// is N x N pixels, so a press on any pixel of a thick outline lies on the outline.
 bool key_at(int x, int y, KeyPosition* at);
 
 // ---- The register window ----

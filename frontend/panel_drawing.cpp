@@ -34,6 +34,14 @@ int count_spaces(const char* text) {
     return spaces;
 }
 
+// Where an item's text starts. The number ends at the same place whatever its characters: at scale 1
+// by their count, the bitmap font's being all one width; above it by its measured width.
+Point item_place(int item, const char* text) {
+    int length = static_cast<int>(std::strlen(text));
+    if (item != ITEM_DISPLAY || scaled(1) == 1) return item_origin(item, length);
+    return display_origin_for_width(text_width(FONT_NORMAL, text, length));
+}
+
 void fill(Rect r, int slot) { fill_rect(panel(), r.x, r.y, r.width, r.height, slot); }
 
 void draw_frame(Rect r) {
@@ -59,6 +67,14 @@ void paint_label(int key_row, int column, int face, int look) {
     int spaces = count_spaces(text);
     Point at = label_origin(key_row, column, face, spaces);
     int font = spaces == 3 ? FONT_BIG : FONT_NORMAL;
+    if (scaled(1) > 1) {
+        // The outline fonts are wider than the bitmap ones: an offset from the key's left would push
+        // the longer labels off their face, so the label, without its trailing blanks, is centred on
+        // the key, whose two faces share one middle.
+        int length = static_cast<int>(std::strlen(text));
+        while (length > 0 && text[length - 1] == ' ') text[--length] = '\0';
+        at.x = key_centre_x(key_row, column) - text_width(font, text, length) / 2;
+    }
     int slot;
     if (look == KEY_PRESSED)
         slot = face == FACE_UPPER ? PAL_WHITE : PAL_BLACK;
@@ -97,15 +113,15 @@ void show_item(int item, const char* text) {
     // What fits in the slot is what is drawn, so that the next erase meets exactly these glyphs.
     char shown[ITEM_TEXT_SIZE];
     copy_text(shown, text != nullptr ? text : "");
-    Point old_at = item_origin(item, static_cast<int>(std::strlen(slot.text)));
-    Point new_at = item_origin(item, static_cast<int>(std::strlen(shown)));
+    Point old_at = item_place(item, slot.text);
+    Point new_at = item_place(item, shown);
     // A copied display stays inverted until its text changes.
     bool keep_highlight = false;
     if (item == ITEM_DISPLAY && display_highlighted()) {
         keep_highlight = std::strcmp(shown, slot.text) == 0;
         draw_display_highlight(false);
     }
-    draw_text(panel(), old_at.x, old_at.y, slot.font, PAL_WHITE, slot.text);
+    erase_text(panel(), old_at.x, old_at.y, slot.font, PAL_WHITE, slot.text);
     draw_text(panel(), new_at.x, new_at.y, slot.font, PAL_BLACK, shown);
     copy_text(slot.text, shown);
     if (keep_highlight) draw_display_highlight(true);
@@ -216,7 +232,11 @@ void draw_display_highlight(bool on) {
     int length = static_cast<int>(std::strlen(slot.text));
     if (length == 0) return;
     FontExtents extents = font_extents(FONT_NORMAL);
-    fill(display_highlight_box(length, extents.ascent, extents.descent), on ? PAL_BLACK : PAL_WHITE);
-    Point at = item_origin(ITEM_DISPLAY, length);
+    Point at = item_place(ITEM_DISPLAY, slot.text);
+    if (scaled(1) == 1)
+        fill(display_highlight_box(length, extents.ascent, extents.descent), on ? PAL_BLACK : PAL_WHITE);
+    else
+        fill(display_highlight_box_at(at, text_width(FONT_NORMAL, slot.text, length), extents.ascent, extents.descent),
+             on ? PAL_BLACK : PAL_WHITE);
     draw_text(panel(), at.x, at.y, slot.font, on ? PAL_WHITE : PAL_BLACK, slot.text);
 }

@@ -2,7 +2,7 @@
 #include "frontend/scale_choice.h"
 
 #include "config/options.h"
-#include "frontend/display_setup.h"
+#include "frontend/layout.h"
 
 #include <X11/Xresource.h>
 
@@ -35,6 +35,16 @@ double resource_dpi(const char* resources) {
     return dpi;
 }
 
+ScaleChoice pick_scale(Display* dpy) {
+    if (options.scale != 0) return {options.scale, SCALE_FROM_OPTION};
+    const char* resource = XGetDefault(dpy, options.program_name, "Scale");
+    if (resource != nullptr) return {read_scale(resource), SCALE_FROM_RESOURCE};
+    // Chosen for the user rather than by them, the scale stays small enough for the panel to fit the screen.
+    int screen = DefaultScreen(dpy);
+    int fitting = std::min(DisplayWidth(dpy, screen) / PANEL_WIDTH, DisplayHeight(dpy, screen) / PANEL_HEIGHT);
+    return {std::min(scale_from_resource_text(XResourceManagerString(dpy)), std::max(fitting, 1)), SCALE_FROM_DPI};
+}
+
 }  // namespace
 
 int scale_from_resource_text(const char* resources) {
@@ -55,19 +65,8 @@ int scale_from_resource_text(const char* resources) {
 }
 
 int choose_scale(Display* dpy) {
-    if (options.scale != 0) {
-        scale_choice = {options.scale, SCALE_FROM_OPTION};
-        return scale_choice.scale;
-    }
-    const char* resource = XGetDefault(dpy, options.program_name, "Scale");
-    if (resource != nullptr) {
-        scale_choice = {read_scale(resource), SCALE_FROM_RESOURCE};
-        return scale_choice.scale;
-    }
-    // Chosen for the user rather than by them, the scale stays small enough for the panel to fit the screen.
-    int screen = DefaultScreen(dpy);
-    int fitting = std::min(DisplayWidth(dpy, screen) / PANEL_WIDTH, DisplayHeight(dpy, screen) / PANEL_HEIGHT);
-    int scale = std::min(scale_from_resource_text(XResourceManagerString(dpy)), std::max(fitting, 1));
-    scale_choice = {scale, SCALE_FROM_DPI};
-    return scale;
+    scale_choice = pick_scale(dpy);
+    panel_scale = scale_choice.scale;
+    return panel_scale;
 }
+

@@ -8,5 +8,8 @@ extern "C" const char* __asan_default_options() {
 
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
-// No leak suppressions: whatever the program allocates stays reachable from its globals until it
-// ends, so LeakSanitizer reports only real losses.
+// Whatever the program allocates stays reachable from its globals until it ends, so LeakSanitizer
+// reports only real losses, with one exception: fontconfig, which the scaled panel loads through
+// Xft, keeps the patterns of its font matches unreachable for the rest of the run, even after the
+// fonts are closed. Those allocations, made inside fontconfig itself, are left out, and only they.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so.1\n"; }
