@@ -16,19 +16,6 @@ namespace {
 
 Rgb panel_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
 
-// Pixels of one value in a rectangle of the panel.
-int count_pixels(int x, int y, int width, int height, unsigned long pixel) {
-    XSync(frontend.connection, False);
-    XImage* image = XGetImage(test_display(), frontend.panel_window, x, y, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    int count = 0;
-    for (int yy = 0; yy < height; yy++)
-        for (int xx = 0; xx < width; xx++)
-            if (XGetPixel(image, xx, yy) == pixel) count++;
-    XDestroyImage(image);
-    return count;
-}
-
 }  // namespace
 
 TEST(Screens, EightBitPseudoColour) {

@@ -165,6 +165,18 @@ unsigned long panel_pixel(int x, int y) {
     return pixel;
 }
 
+int count_pixels(int x, int y, int width, int height, unsigned long pixel) {
+    XSync(frontend.connection, False);
+    XImage* image = XGetImage(test_dpy, frontend.panel_window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    int count = 0;
+    for (int j = 0; j < height; j++)
+        for (int i = 0; i < width; i++)
+            if (XGetPixel(image, i, j) == pixel) count++;
+    XDestroyImage(image);
+    return count;
+}
+
 Display* open_test_connection() { return XOpenDisplay(server.display.c_str()); }
 
 bool wait_for_named_window(Display* dpy, const char* name, int timeout_ms, WindowPlace* place) {

@@ -48,6 +48,8 @@ void reset_calculator();
 // The panel's pixels as the server holds them.
 XImage* grab_panel();
 unsigned long panel_pixel(int x, int y);
+// Pixels of one value in a rectangle of the panel.
+int count_pixels(int x, int y, int width, int height, unsigned long pixel);
 
 // A further connection to the program's server, for a second "user" acting on a thread of its own
 // while the test's thread is inside the program's event handling (call XInitThreads() before app_start).
