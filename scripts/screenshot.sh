@@ -1,10 +1,17 @@
 #!/bin/sh
 # Regenerates docs/screenshot.png: the panel as the program draws it on a private X server, after a
-# short calculation typed on its keyboard.
+# short calculation typed on its keyboard. With SCALE=n (2 to 4) the panel is drawn at that scale on
+# a 3840x2160 screen and the picture goes to docs/screenshot-scale<n>.png.
 #   scripts/screenshot.sh [KEYS]      (the keys to type first; default 355/113=, shown to six places)
 set -e
 cd "$(dirname "$0")/.."
 keys=${1:-355/113=}
+scale=${SCALE:-1}
+case "$scale" in
+  1) shot=docs/screenshot.png screen=640x480x24 ;;
+  2|3|4) shot=docs/screenshot-scale$scale.png screen=3840x2160x24 ;;
+  *) echo "SCALE should be 1 to 4" >&2; exit 1 ;;
+esac
 mkdir -p docs
 scripts/install-deps.sh
 cmake -S . -B build-screenshot -DCIPHRONA_TESTS=OFF >/dev/null
@@ -12,7 +19,7 @@ cmake --build build-screenshot -j "$(nproc)" --target ciphrona >/dev/null
 
 work=$(mktemp -d)
 exec 3>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 calculator=
 cleanup() {
@@ -28,12 +35,12 @@ done
 DISPLAY=:$(head -n 1 "$work/displayfd")
 export DISPLAY
 
-HOME=$work build-screenshot/ciphrona -a 6 -h "$PWD/data/ciphrona.hel" &
+HOME=$work build-screenshot/ciphrona -a 6 -s "$scale" -h "$PWD/data/ciphrona.hel" &
 calculator=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^ciphrona$' | head -n 1)
-xdotool mousemove --window "$window" 150 20
+xdotool mousemove --window "$window" $((150 * scale)) $((20 * scale))
 xdotool type --delay 20 "$keys"
 xdotool sync 2>/dev/null || true
 sleep 0.5
-import -window "$window" docs/screenshot.png
-echo "docs/screenshot.png: $(identify -format '%wx%h' docs/screenshot.png) after typing $keys"
+import -window "$window" "$shot"
+echo "$shot: $(identify -format '%wx%h' "$shot") after typing $keys"
