@@ -806,17 +806,22 @@ int main(int argc, char** argv) {
 
     // The programs measured; the peer comes last and every ratio is against it.
     std::vector<Program> programs;
-    auto add_ciphrona = [&](const char* name, const std::string& path, bool preload, const std::string& shown) {
+    auto add_ciphrona = [&](const char* name, const std::string& path, bool preload, const std::string& shown,
+                            const std::vector<std::string>& options) {
         Program p{name, {path}, preload, shown};
+        p.argv.insert(p.argv.end(), options.begin(), options.end());
         if (!settings.ciphrona_help.empty()) {
             p.argv.push_back("-h");
             p.argv.push_back(absolute(settings.ciphrona_help));
         }
         programs.push_back(p);
     };
-    add_ciphrona("ciphrona", settings.ciphrona, true, given.ciphrona);
+    add_ciphrona("ciphrona", settings.ciphrona, true, given.ciphrona, {});
+    // The same build drawing its panel at scale 2, with outline text (the first program stays at scale 1).
+    const int scaled = static_cast<int>(programs.size());
+    add_ciphrona("ciphrona -s 2", settings.ciphrona, true, given.ciphrona, {"-s", "2"});
     if (!settings.ciphrona_static.empty())
-        add_ciphrona("ciphrona-static", settings.ciphrona_static, false, given.ciphrona_static);
+        add_ciphrona("ciphrona-static", settings.ciphrona_static, false, given.ciphrona_static, {});
     programs.push_back(Program{"xcalc", {settings.peer}, true, given.peer});
     const int count = static_cast<int>(programs.size());
     const int peer = count - 1;
@@ -1043,6 +1048,17 @@ int main(int argc, char** argv) {
         md << "| no round trip and at most 6 requests per typed digit | " << at(programs, q).name << " | "
            << (t.ok ? fmt(t.per_digit.replies, 2) + " round trips, " + fmt(t.per_digit.requests, 2) + " requests" : "n/a")
            << " | " << met(t.ok && t.per_digit.replies == 0 && t.per_digit.requests <= 6) << " |\n";
+    }
+    {
+        // Scale 2 against scale 1 of the same build, in this same run.
+        double s1 = at(startup, 0), s2 = at(startup, scaled);
+        md << "| start-up at scale 2 within 3x of scale 1 | " << at(programs, scaled).name << " | " << fmt(s2)
+           << " ms vs " << fmt(s1) << " ms (ratio " << ratio(s2, s1) << ") | "
+           << met(!std::isnan(s1) && !std::isnan(s2) && s2 <= 3 * s1) << " |\n";
+        double k1 = at(latency, 0), k2 = at(latency, scaled);
+        md << "| key-to-pixels at scale 2 within 1.5x of scale 1 | " << at(programs, scaled).name << " | " << fmt(k2, 0)
+           << " µs vs " << fmt(k1, 0) << " µs (ratio " << ratio(k2, k1) << ") | "
+           << met(!std::isnan(k1) && !std::isnan(k2) && k2 <= 1.5 * k1) << " |\n";
     }
     {
         const InstrumentedRun& a = at(counted, 0);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every benchmark and writes bench/RESULTS.md: the engine micro-benchmarks, then ciphrona
-# side by side with xcalc on a private Xvfb (start-up, memory, key latency, X traffic, allocations).
+# side by side with xcalc on a private Xvfb (start-up, memory, key latency, X traffic, allocations),
+# the dynamically linked build also at scale 2, on a 3840x2160 screen.
 # RUNS (default 20) timed starts of each program, KEYS (default 40) digits timed per start.
 set -e
 cd "$(dirname "$0")/.."
@@ -23,7 +24,8 @@ extra=""
 [ -x "$build/bench/ciphrona_static" ] && extra="$extra --ciphrona-static $build/bench/ciphrona_static"
 # shellcheck disable=SC2086
 "$build/bench/peer_bench" --ciphrona "$build/ciphrona" --peer "$(command -v xcalc)" $extra \
-  --alloc-lib "$build/bench/liballoc_counter.so" --runs "$RUNS" --keys "$KEYS" --out "$tmp/peer.md"
+  --alloc-lib "$build/bench/liballoc_counter.so" --runs "$RUNS" --keys "$KEYS" --screen 3840x2160x24 \
+  --out "$tmp/peer.md"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
