@@ -37,14 +37,9 @@ void form_function_label(int n, const char* description) {
     form_label(calc.function_descriptions[n], head, description);
 }
 
-// A number as formatted input reads it: leading white space, sign, digits, point, exponent.
-bool read_number(const char* text, double* number) {
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (end == text) return false;
-    *number = value;
-    return true;
-}
+// A number as the formatted input "%lf" reads it: leading white space, sign, digits, point,
+// exponent. Where that reads no number ("0x", "infin") the value stays, though strtod would give one.
+bool read_number(const char* text, double* number) { return std::sscanf(text, "%lf", number) == 1; }
 
 // A word as formatted input reads it: leading white space skipped, up to the next white space.
 bool read_word(const char* text, char (&word)[TEXT_SIZE]) {

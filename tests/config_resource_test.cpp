@@ -143,6 +143,61 @@ TEST(ResourceFile, AppliesItsLines) {
     }
 }
 
+// Numbers as "%lf" reads them, in the forms where strtod would read one and "%lf" reads none
+// (a hexadecimal prefix without digits, a cut "infinity"), and forms both read alike.
+TEST(ResourceFile, ReadsNumbersAsPercentLfDoes) {
+    const CalcState fresh = calc;
+    const std::string file = make_directory() + "/xciphron.res";
+    const double keep = 7;  // register 2 holds this before its line
+    struct Row {
+        std::string text;  // the number's part of "c1 <text> d" and "r2 <text>"
+        bool read;
+        double value;      // when read
+    };
+    const std::vector<Row> rows = {
+        {"0x", false, 0},
+        {"0X", false, 0},
+        {"0xzz", false, 0},
+        {"-0x", false, 0},
+        {"+0xg", false, 0},
+        {"infin", false, 0},
+        {"infinit", false, 0},
+        {"-INFINIT", false, 0},
+        {"i", false, 0},
+        {"na", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {".e1", false, 0},
+        {"e5", false, 0},
+        {"inf", true, HUGE_VAL},
+        {"-Infinity", true, -HUGE_VAL},
+        {"infx", true, HUGE_VAL},
+        {"nan", true, NAN},
+        {"nan(12)", true, NAN},
+        {"0x1p3", true, 8},
+        {"0x1.8", true, 1.5},
+        {"0x1p", true, 1},
+        {"00x1", true, 0},
+        {"1e", true, 1},
+        {"1e+", true, 1},
+        {"2.5e-1x", true, 0.25},
+        {"1.e3", true, 1000},
+        {"\t5", true, 5},
+    };
+    auto same = [](double a, double b) { return std::isnan(a) ? std::isnan(b) : a == b; };
+    for (const Row& row : rows) {
+        calc = fresh;
+        write_file(file, "c1 " + row.text + " d\nr2 7\nr2 " + row.text + "\n");
+        read_resource_file(file.c_str());
+        const double constant = row.read ? row.value : fresh.constants[1];
+        EXPECT_TRUE(same(calc.constants[1], constant)) << "c1 " << row.text << ": " << calc.constants[1];
+        char label[TEXT_SIZE];
+        std::snprintf(label, sizeof label, "1: %g [d]", constant);
+        EXPECT_STREQ(calc.constant_descriptions[1], label) << "c1 " << row.text;
+        EXPECT_TRUE(same(calc.registers[2], row.read ? row.value : keep)) << "r2 " << row.text << ": " << calc.registers[2];
+    }
+}
+
 TEST(ResourceFile, IgnoresLinesOfAnyOtherShape) {
     const CalcState fresh = calc;
     const std::string dir = make_directory();
