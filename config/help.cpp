@@ -2,6 +2,7 @@
 #include "config/help.h"
 
 #include "config/options.h"
+#include "config/text_file.h"
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
@@ -11,31 +12,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 std::FILE* help_file = nullptr;
 
 namespace {
 
 constexpr const char* HELP_PROMPT = "Click LEFT or press any valid key.";
-
-// Opens a file for reading; anything but a regular file counts as not opened.
-std::FILE* open_for_reading(const char* name) {
-    // Only a regular file is a help file: a directory has no lines, a FIFO would hold start-up (and
-    // later each help display) until something wrote to it. The open does not wait for a writer.
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(fd, "r");
-    if (file == nullptr) close(fd);
-    return file;
-}
 
 // Tries each PATH entry in front of the name; candidates longer than 255 characters are passed over.
 std::FILE* search_path(const char* path, const char* name) {
@@ -47,7 +29,7 @@ std::FILE* search_path(const char* path, const char* name) {
         if (entry_length + 1 + name_length < TEXT_SIZE) {
             char candidate[TEXT_SIZE];
             std::snprintf(candidate, sizeof candidate, "%.*s/%s", static_cast<int>(entry_length), entry, name);
-            std::FILE* file = open_for_reading(candidate);
+            std::FILE* file = open_regular_file(candidate);
             if (file != nullptr) return file;
         }
         if (end == nullptr) return nullptr;
@@ -59,6 +41,21 @@ void draw_help_line(int y, const char* text) {
     draw_text(frontend.panel_window, help_text_x(), y, FONT_NORMAL, PAL_BLACK, text);
 }
 
+bool limit_reported = false;  // the help file's read limit has been named on standard error
+
+// Each lookup reads the help file from its start, within the read limit: past it the rest of the
+// file counts as not there, so that "?" answers at once even when the file never ends. The first
+// lookup that reaches the limit says so on standard error.
+bool read_help_line(char (&line)[HELP_LINE_MAX], TextFileReading* reading) {
+    if (read_text_line(help_file, line, HELP_LINE_MAX, reading)) return true;
+    if (reading->cut && !limit_reported) {
+        std::fprintf(stderr, "%s: Help file: %s is longer than %s, the rest is ignored\n", options.program_name,
+                     options.help_file_name, TEXT_FILE_READ_LIMIT_TEXT);
+        limit_reported = true;
+    }
+    return false;
+}
+
 // Draws the help section of a key and returns the prompt's baseline.
 int draw_section(int row) {
     char section[TEXT_SIZE];
@@ -67,13 +64,14 @@ int draw_section(int row) {
     // itself, so that a help file changed while the calculator runs is shown as it is now.
     std::fflush(help_file);
     std::rewind(help_file);
+    TextFileReading reading = TEXT_FILE_READING;
     char line[HELP_LINE_MAX];
-    if (std::fgets(line, sizeof line, help_file) == nullptr || std::strcmp(line, HELP_HEADER) != 0) {
+    if (!read_help_line(line, &reading) || std::strcmp(line, HELP_HEADER) != 0) {
         draw_help_line(help_line_y(0), "Invalid help file given.");
         return help_prompt_y(help_line_y(0));
     }
     for (;;) {
-        if (std::fgets(line, sizeof line, help_file) == nullptr) {
+        if (!read_help_line(line, &reading)) {
             draw_help_line(help_line_y(0), "No help for this item.");
             return help_prompt_y(help_line_y(0));
         }
@@ -82,8 +80,7 @@ int draw_section(int row) {
     int shown = 0;
     // Lines whose baseline lies far enough below the panel cannot reach into it with any font: reading
     // stops there, so that no coordinate grows past what the X protocol's 16 bits can carry.
-    while (help_line_y(shown) <= help_last_baseline() && std::fgets(line, sizeof line, help_file) != nullptr &&
-           line[0] != '_') {
+    while (help_line_y(shown) <= help_last_baseline() && read_help_line(line, &reading) && line[0] != '_') {
         std::size_t length = std::strlen(line);
         if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
         draw_help_line(help_line_y(shown), line);
@@ -96,7 +93,7 @@ int draw_section(int row) {
 
 void find_help_file(const char* name) {
     calc.help_count = 1;
-    help_file = open_for_reading(name);
+    help_file = open_regular_file(name);
     if (help_file != nullptr) return;
     const char* path = std::getenv("PATH");
     if (path != nullptr && name[0] != '/') help_file = search_path(path, name);

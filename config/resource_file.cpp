@@ -1,14 +1,14 @@
 // The resource files: constants, user functions and registers from the home and the current directory.
 #include "config/resource_file.h"
 
+#include "config/options.h"
+#include "config/text_file.h"
 #include "engine/calc_state.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -80,23 +80,11 @@ void load_resources() {
 }
 
 void read_resource_file(const char* name) {
-    // Only a regular file is read: a FIFO would hold start-up until something writes to it and a
-    // device such as /dev/zero never ends; both are passed over like a missing file. The open does
-    // not wait for a FIFO's writer.
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(fd);
-        return;
-    }
-    std::FILE* file = fdopen(fd, "r");
-    if (file == nullptr) {
-        close(fd);
-        return;
-    }
+    std::FILE* file = open_regular_file(name);
+    if (file == nullptr) return;
+    TextFileReading reading = TEXT_FILE_READING;
     char line[TEXT_SIZE];
-    while (std::fgets(line, sizeof line, file) != nullptr) {
+    while (read_text_line(file, line, sizeof line, &reading)) {
         std::size_t length = std::strlen(line);  // a NUL byte ends the line's text early
         // A line ending in carriage return and newline reads as one ending in the newline alone.
         if (length >= 2 && line[length - 2] == '\r' && line[length - 1] == '\n') {
@@ -136,6 +124,9 @@ void read_resource_file(const char* name) {
         else
             form_function_label(n, description);
     }
+    if (reading.cut)
+        std::fprintf(stderr, "%s: Resource file: %s is longer than %s, the rest is ignored\n", options.program_name,
+                     name, TEXT_FILE_READ_LIMIT_TEXT);
     std::fclose(file);
 }
 

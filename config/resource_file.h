@@ -7,7 +7,8 @@ constexpr const char* RESOURCE_FILE_NAME = "xciphron.res";
 // directory (HOME, else the account record's directory; neither file without a record) and the one
 // of the current directory. Composed names longer than 255 characters are passed over.
 void load_resources();
-// Applies the lines of one file; a file that does not open is passed over without a message.
+// Applies the lines of one file; a file that does not open is passed over without a message. Only
+// its first TEXT_FILE_READ_LIMIT bytes are read; a longer file is named on standard error.
 void read_resource_file(const char* name);
 // The key sequence of a word with backslash escapes, in a buffer the next call reuses.
 const char* expand_control_escapes(const char* word);

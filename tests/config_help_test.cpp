@@ -8,6 +8,7 @@
 
 #include "config/help.h"
 #include "config/options.h"
+#include "config/text_file.h"
 #include "config/resource_file.h"
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -489,6 +490,63 @@ TEST(HelpDisplay, FunctionEndingInQuestionMark) {
     EXPECT_EQ(calc.key_mode, '=');
     type_keys("=");
     EXPECT_TRUE(display_shows(dpy, panel, "78.00"));
+}
+
+// Each lookup reads the file within the read limit: a section that begins past it is not there,
+// and a file that never ends answers "?" at once. The first lookup that reaches the limit says so
+// on standard error, once for the run.
+TEST(HelpDisplay, ReadsNoFurtherThanTheLimit) {
+    const std::string dir = make_directory();
+    const std::string file = dir + "/help.hel";
+    write_file(file, VALID_HELP);
+    testing::internal::CaptureStderr();
+    app_start({"-h", file});
+    move_pointer(150, 15);
+    press_keys("?1");  // the first "?" explains itself; from now on "?" waits for its key
+    ASSERT_EQ(calc.key_mode, '=');
+    // The header, comment lines of 64 characters up to `bytes`, then `tail`.
+    auto filled = [](long bytes, const std::string& tail) {
+        std::string content = HELP_HEADER;
+        const std::string comment = std::string(63, '-') + "\n";
+        while (static_cast<long>(content.size() + comment.size()) <= bytes) content += comment;
+        content += std::string(static_cast<std::size_t>(bytes) - content.size(), '-');
+        content.back() = '\n';
+        return content + tail;
+    };
+    const long limit = TEXT_FILE_READ_LIMIT;
+    const int plus = palette_of_key('+');
+    struct Row {
+        const char* what;
+        std::string content;
+        off_t hole;  // the file made this long by a hole after its content; 0: none
+        std::vector<Line> lines;
+    };
+    const std::vector<Row> rows = {
+        {"a section that ends at the limit", filled(limit - 12, "_+   _\nplus\n"), 0, help_text({"plus"})},
+        {"a section line begun within the limit, its text past it", filled(limit - 3, "_+   _\nplus\n"), 0,
+         help_text({})},
+        {"a section line past the limit", filled(limit, "_+   _\nplus\n"), 0, one_message("No help for this item.")},
+        {"the header and then a hole of terabytes", HELP_HEADER, 15LL << 40, one_message("No help for this item.")},
+        // Its lines of NUL bytes read as empty lines until the panel is full; the prompt falls below it.
+        {"a section and then a hole", "_ciphrona.help_\n_+   _\nplus\n", 15LL << 40, {{15, "plus"}}},
+        {"a second lookup in the same hole", HELP_HEADER, 15LL << 40, one_message("No help for this item.")},
+    };
+    for (const Row& row : rows) {
+        write_file(file, row.content);
+        if (row.hole != 0) {
+            // As long as the file system allows, down to 64 GiB.
+            off_t size = row.hole;
+            while (truncate(file.c_str(), size) != 0 && size > (1LL << 36)) size /= 2;
+            ASSERT_GT(std::filesystem::file_size(file), static_cast<std::uintmax_t>(1LL << 36)) << row.what;
+        }
+        press_keys("?+");
+        EXPECT_EQ(calc.key_mode, '?') << row.what;
+        EXPECT_EQ(help_display_difference(plus, row.lines), "") << row.what;
+        press_keys("1");
+        EXPECT_EQ(calc.key_mode, '=') << row.what;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ciphrona: Help file: " + file + " is longer than 1 MiB, the rest is ignored\n");
 }
 
 TEST(HelpDisplay, WithoutHelpFileEveryQuestionMarkSaysSo) {

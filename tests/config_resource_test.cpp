@@ -1,13 +1,16 @@
 // Resource files as fixtures: lines, labels, escapes, the home and the current directory, bad input.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
+#include "config/options.h"
 #include "config/resource_file.h"
+#include "config/text_file.h"
 #include "engine/calc_state.h"
 #include "support/scratch_files.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
@@ -196,6 +199,75 @@ TEST(ResourceFile, ReadsNumbersAsPercentLfDoes) {
         EXPECT_STREQ(calc.constant_descriptions[1], label) << "c1 " << row.text;
         EXPECT_TRUE(same(calc.registers[2], row.read ? row.value : keep)) << "r2 " << row.text << ": " << calc.registers[2];
     }
+}
+
+// Reading stops at the read limit: a line begun within it is read to its end, what comes after it
+// is ignored with one line on standard error, naming the file.
+TEST(ResourceFile, ReadsNoFurtherThanTheLimit) {
+    copy_text(options.program_name, "ciphrona");
+    const CalcState fresh = calc;
+    const std::string dir = make_directory();
+    const std::string file = dir + "/xciphron.res";
+    const std::string cut_message = "ciphrona: Resource file: " + file + " is longer than 1 MiB, the rest is ignored\n";
+    // Comment lines of 64 characters up to `bytes`, then `tail`.
+    auto filled = [](long bytes, const std::string& tail) {
+        std::string content;
+        const std::string comment = "# " + std::string(61, '-') + "\n";
+        while (static_cast<long>(content.size() + comment.size()) <= bytes) content += comment;
+        content += std::string(static_cast<std::size_t>(bytes) - content.size(), '#');
+        if (bytes > 0) content.back() = '\n';
+        return content + tail;
+    };
+    const long limit = TEXT_FILE_READ_LIMIT;
+    struct Row {
+        const char* what;
+        std::string content;
+        double constant;  // constant 1 afterwards
+        bool cut;
+    };
+    const std::vector<Row> rows = {
+        {"a file of exactly the limit", filled(limit - 9, "c1 2 end\n"), 2, false},
+        {"a line past the limit", filled(limit, "c1 3 past\n"), fresh.constants[1], true},
+        {"a line begun within the limit", filled(limit - 3, "c1 4 straddles\n"), 4, false},
+        {"a line begun within it, then more", filled(limit - 3, "c1 4 straddles\nc1 5 past\n"), 4, true},
+        {"lines of NUL bytes past the limit", std::string("c1 6\n") + std::string(limit + 1000, '\0') + "c1 7\n", 6, true},
+    };
+    for (const Row& row : rows) {
+        calc = fresh;
+        write_file(file, row.content);
+        testing::internal::CaptureStderr();
+        read_resource_file(file.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), row.cut ? cut_message : "") << row.what;
+        EXPECT_EQ(calc.constants[1], row.constant) << row.what;
+    }
+}
+
+// Files that never end: start-up reads a bounded part of them and goes on.
+TEST(ResourceFile, FilesThatNeverEndAreReadInPart) {
+    copy_text(options.program_name, "ciphrona");
+    const CalcState fresh = calc;
+    const std::string dir = make_directory();
+    const std::string sparse = dir + "/sparse.res", pagemap = dir + "/pagemap.res";
+    write_file(sparse, "c1 5 before the hole\n");
+    // A hole of 15 TiB where the file system allows it, else of the largest size it takes.
+    int fd = open(sparse.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    off_t size = 15LL << 40;
+    while (ftruncate(fd, size) != 0 && size > (1LL << 36)) size /= 2;
+    close(fd);
+    ASSERT_GT(std::filesystem::file_size(sparse), static_cast<std::uintmax_t>(1LL << 36));
+    ASSERT_EQ(symlink("/proc/self/pagemap", pagemap.c_str()), 0);
+    for (const std::string& file : {sparse, pagemap}) {
+        calc = fresh;
+        testing::internal::CaptureStderr();
+        read_resource_file(file.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "ciphrona: Resource file: " + file + " is longer than 1 MiB, the rest is ignored\n");
+    }
+    calc = fresh;
+    read_resource_file(sparse.c_str());
+    EXPECT_EQ(calc.constants[1], 5);
+    EXPECT_STREQ(calc.constant_descriptions[1], "1: 5 [before the hole]");
 }
 
 TEST(ResourceFile, IgnoresLinesOfAnyOtherShape) {

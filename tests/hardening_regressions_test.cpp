@@ -11,12 +11,15 @@
 #include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 #include <string>
+#include <thread>
+#include <vector>
 
 // A register that cannot be shown (0 / 0 stored by STO /) puts the calculator in the error state
 // when the register window paints it; the display then shows the "Error" its text holds, not
@@ -148,6 +151,127 @@ TEST(HardeningRegressions, HelpFileThatIsAFifo) {
         EXPECT_NE(result.err.find("Help file: "), std::string::npos) << row.what << ": " << result.err;
         wait_until([&] { return find_window_named(dpy, "ciphrona") == None; });
     }
+    XCloseDisplay(dpy);
+    stop_xserver(server);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+// A regular file that never ends, as the resource file in HOME or the current directory: start-up
+// reads a bounded part of it, says so in one line, and the calculator starts.
+TEST(HardeningRegressions, ResourceFileThatNeverEnds) {
+    struct Row {
+        const char* what;
+        bool in_home;   // else in the current directory
+        bool pagemap;   // a symbolic link to /proc/self/pagemap, else a sparse file of 15 TiB
+        bool appended;  // a file that the test keeps appending to while the program starts
+    };
+    const Row rows[] = {
+        {"a sparse file of 15 TiB in HOME", true, false, false},
+        {"a sparse file of 15 TiB in the current directory", false, false, false},
+        {"a link to /proc/self/pagemap in HOME", true, true, false},
+        {"a file being appended to in HOME", true, false, true},
+    };
+    XServer server = start_xserver("800x600x24");
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(dpy, nullptr);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    for (const Row& row : rows) {
+        std::string home = "/tmp/ciphrona-res-XXXXXX", current = "/tmp/ciphrona-res-XXXXXX";
+        ASSERT_NE(mkdtemp(home.data()), nullptr);
+        ASSERT_NE(mkdtemp(current.data()), nullptr);
+        const std::string file = (row.in_home ? home : current) + "/xciphron.res";
+        if (row.pagemap) {
+            ASSERT_EQ(symlink("/proc/self/pagemap", file.c_str()), 0) << row.what;
+        }
+        if (!row.pagemap) {
+            int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0) << row.what;
+            const char head[] = "c1 5 before the hole\n";
+            ASSERT_EQ(write(fd, head, sizeof head - 1), static_cast<ssize_t>(sizeof head - 1));
+            if (!row.appended) {
+                ASSERT_EQ(ftruncate(fd, 15LL << 40), 0) << row.what;
+            }
+            close(fd);
+        }
+        // The appended file already holds 2 MiB when the program starts, and grows until the
+        // calculator has started, up to 256 MiB.
+        std::atomic<bool> started = false;
+        std::thread appender;
+        std::string lines;
+        while (lines.size() < 65536) lines += "c2 7 appended\n";
+        auto append = [&](long bytes) {
+            int fd = open(file.c_str(), O_WRONLY | O_APPEND);
+            for (long written = 0; !started && written < bytes; written += static_cast<long>(lines.size()))
+                if (write(fd, lines.data(), lines.size()) < 0) break;
+            close(fd);
+        };
+        if (row.appended) {
+            append(2L << 20);
+            appender = std::thread([&] { append(256L << 20); });
+        }
+        ASSERT_EQ(chdir(current.c_str()), 0);
+        ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
+                                           {"DISPLAY=" + server.display, "HOME=" + home, "XDG_CONFIG_HOME"});
+        ASSERT_EQ(chdir(here), 0);
+        Window panel = wait_for_window_named(dpy, "ciphrona", 60000);
+        EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
+        if (panel != None) {
+            EXPECT_TRUE(wait_until([&] { return display_shows(dpy, panel, "0.00"); })) << row.what;
+            started = true;
+            // CON 1 shows what the file gave constant 1: its first line was read.
+            EXPECT_TRUE(type_and_expect(dpy, panel, "#1", row.pagemap ? "1.41" : "5.00")) << row.what;
+            send_protocol_message(dpy, panel, "WM_DELETE_WINDOW");
+        }
+        started = true;
+        if (appender.joinable()) appender.join();
+        RunResult result = wait_program(child, panel != None ? 20 : 1);
+        EXPECT_EQ(result.status, 0) << row.what;
+        EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": Resource file: " + file +
+                                  " is longer than 1 MiB, the rest is ignored\n")
+            << row.what;
+        wait_until([&] { return find_window_named(dpy, "ciphrona") == None; });
+        std::system(("rm -rf '" + home + "' '" + current + "'").c_str());
+    }
+    XCloseDisplay(dpy);
+    stop_xserver(server);
+}
+
+// A help file that is the header and then a hole of 15 TiB: "?" answers that the file has no help
+// for the key, and the keys work on.
+TEST(HardeningRegressions, HelpFileThatNeverEnds) {
+    std::string dir = "/tmp/ciphrona-help-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    const std::string file = dir + "/ciphrona.hel";
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "_ciphrona.help_\n", 16), 16);
+    ASSERT_EQ(ftruncate(fd, 15LL << 40), 0);
+    close(fd);
+    XServer server = start_xserver("800x600x24");
+    Display* dpy = XOpenDisplay(server.display.c_str());
+    ASSERT_NE(dpy, nullptr);
+    ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", file}, {"DISPLAY=" + server.display});
+    Window panel = wait_for_window_named(dpy, "ciphrona");
+    ASSERT_NE(panel, static_cast<Window>(None));
+    ASSERT_TRUE(type_and_expect(dpy, panel, "7", "7"));
+    auto shows = [&](const char* text) {
+        return wait_until([&] { return area_shows_text(dpy, panel, "fixed", 5, 15, text, 0, 0, 309, 18); }, 60000);
+    };
+    // The first "?" explains itself; after that "?" and a key explain the key.
+    for (const char* keys : {"?", "?+"}) {
+        for (const char* c = keys; *c != '\0'; c++) fake_character(dpy, static_cast<unsigned char>(*c));
+        EXPECT_TRUE(shows("No help for this item.")) << keys;
+        fake_character(dpy, '1');  // dismisses, does nothing else
+        std::string why;
+        EXPECT_TRUE(wait_until([&] { return display_shows(dpy, panel, "7.00", &why); })) << keys << ": " << why;
+    }
+    fake_character(dpy, 'q');
+    XSync(dpy, False);
+    RunResult result = wait_program(child, 60);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": Help file: " + file +
+                              " is longer than 1 MiB, the rest is ignored\n");
     XCloseDisplay(dpy);
     stop_xserver(server);
     std::system(("rm -rf '" + dir + "'").c_str());
