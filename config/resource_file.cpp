@@ -59,6 +59,19 @@ void read_resource_file_in(const char* directory) {
     read_resource_file(name);
 }
 
+// Reads the file in the program's directory of the desktop's configuration,
+// "$XDG_CONFIG_HOME/ciphrona", or "<home>/.config/ciphrona" when the variable is unset, empty or
+// not an absolute name; a name that does not fit is passed over.
+void read_config_resource_file(const char* home) {
+    char directory[TEXT_SIZE];
+    const char* base = std::getenv("XDG_CONFIG_HOME");
+    int length = base != nullptr && base[0] == '/'
+                     ? std::snprintf(directory, sizeof directory, "%s/ciphrona", base)
+                     : std::snprintf(directory, sizeof directory, "%s/.config/ciphrona", home);
+    if (length < 0 || length >= TEXT_SIZE) return;
+    read_resource_file_in(directory);
+}
+
 }  // namespace
 
 void load_resources() {
@@ -75,6 +88,7 @@ void load_resources() {
         home = record->pw_dir != nullptr ? record->pw_dir : "";
     }
     read_resource_file_in(home);
+    read_config_resource_file(home);
     char current[TEXT_SIZE];
     if (getcwd(current, sizeof current) != nullptr) read_resource_file_in(current);
 }

@@ -365,6 +365,54 @@ TEST(LoadResources, HomeThenCurrentDirectory) {
     EXPECT_STREQ(calc.constant_descriptions[3], BUILT_IN_LABELS[3]);
 }
 
+// The file of the desktop's configuration comes between the home directory's and the current
+// directory's: $XDG_CONFIG_HOME/ciphrona/xciphron.res, or ~/.config/ciphrona/xciphron.res when the
+// variable is unset, empty or not an absolute name.
+TEST(LoadResources, HomeThenConfigThenCurrentDirectory) {
+    const std::string home = make_directory(), config = make_directory(), current = make_directory();
+    const std::string dot_config = home + "/.config/ciphrona";
+    std::filesystem::create_directories(dot_config);
+    std::filesystem::create_directories(config + "/ciphrona");
+    // Constant 0: home only; 1: home and the configuration; 2: all three; 3: the configuration only.
+    write_file(home + "/xciphron.res", "c0 10 home\nc1 10 home\nc2 10 home\n");
+    write_file(dot_config + "/xciphron.res", "c1 20 dot config\nc2 20 dot config\nc3 20 dot config\n");
+    write_file(config + "/ciphrona/xciphron.res", "c1 30 xdg\nc2 30 xdg\nc3 30 xdg\n");
+    write_file(current + "/xciphron.res", "c2 40 here\n");
+    struct Row {
+        const char* what;
+        const char* xdg_config_home;  // nullptr: unset
+        double from_config;           // constants 1 and 3 afterwards
+    };
+    const std::string config_value = config, with_slash = config + "/";
+    const std::vector<Row> rows = {
+        {"XDG_CONFIG_HOME set", config_value.c_str(), 30},
+        {"XDG_CONFIG_HOME with a trailing slash", with_slash.c_str(), 30},
+        {"XDG_CONFIG_HOME unset", nullptr, 20},
+        {"XDG_CONFIG_HOME empty", "", 20},
+        {"XDG_CONFIG_HOME relative", "cfg", 20},
+        {"XDG_CONFIG_HOME naming nothing", "/nonexistent", 0},
+    };
+    const CalcState fresh = calc;
+    for (const Row& row : rows) {
+        calc = fresh;
+        if (row.xdg_config_home != nullptr)
+            setenv("XDG_CONFIG_HOME", row.xdg_config_home, 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+        enter(home, current);
+        load_resources();
+        EXPECT_EQ(calc.constants[0], 10) << row.what;
+        EXPECT_EQ(calc.constants[1], row.from_config != 0 ? row.from_config : 10) << row.what;
+        EXPECT_EQ(calc.constants[2], 40) << row.what;
+        EXPECT_EQ(calc.constants[3], row.from_config != 0 ? row.from_config : fresh.constants[3]) << row.what;
+    }
+    // A name too long for a file name is passed over.
+    calc = fresh;
+    setenv("XDG_CONFIG_HOME", ("/" + std::string(250, 'x')).c_str(), 1);
+    load_resources();
+    EXPECT_EQ(calc.constants[1], 10);
+}
+
 TEST(LoadResources, HomeThatIsTheCurrentDirectory) {
     const std::string dir = make_directory();
     write_file(dir + "/xciphron.res", "c0 5 x\nf1 \\e1\n");
