@@ -81,6 +81,7 @@ int draw_section(int row) {
     // Lines whose baseline lies far enough below the panel cannot reach into it with any font: reading
     // stops there, so that no coordinate grows past what the X protocol's 16 bits can carry.
     while (help_line_y(shown) <= help_last_baseline() && read_help_line(line, &reading) && line[0] != '_') {
+        // The last line of the file may lack its newline: it is shown whole.
         std::size_t length = std::strlen(line);
         if (length > 0 && line[length - 1] == '\n') line[length - 1] = '\0';
         draw_help_line(help_line_y(shown), line);

@@ -316,6 +316,11 @@ TEST(HelpDisplay, ShowsTheSectionOfTheKey) {
         {"QUIT typed as Q", VALID_HELP, "Q", true, palette_of_key('q'), help_text({"quit text"})},
         {"a section at the end of the file", VALID_HELP, "!", false, palette_of_key('!'),
          help_text({"last one", "last two, no newline"})},
+        // The last line of the file without its newline is shown whole.
+        {"a last line without a newline", "_ciphrona.help_\n_+   _\nplus, no newline", "+", false, plus,
+         help_text({"plus, no newline"})},
+        {"a last line of one character without a newline", "_ciphrona.help_\n_+   _\np", "+", false, plus,
+         help_text({"p"})},
         {"the notation key as SCI", VALID_HELP, "\x0e", true, palette_of_key(CTRL_N), help_text({"sci text"})},
         {"Ctrl-L, a key without a face", VALID_HELP, "\x0c", true, PAL_WHITE, help_text({"redraw text"})},
         {"no section for the key", VALID_HELP, "S", false, palette_of_key('S'), one_message("No help for this item.")},
