@@ -523,7 +523,7 @@ TEST(HelpDisplay, ReadsNoFurtherThanTheLimit) {
     struct Row {
         const char* what;
         std::string content;
-        off_t hole;  // the file made this long by a hole after its content; 0: none
+        long long hole;  // the file made this long by a hole after its content; 0: none
         std::vector<Line> lines;
     };
     const std::vector<Row> rows = {
@@ -537,13 +537,10 @@ TEST(HelpDisplay, ReadsNoFurtherThanTheLimit) {
         {"a second lookup in the same hole", HELP_HEADER, 15LL << 40, one_message("No help for this item.")},
     };
     for (const Row& row : rows) {
-        write_file(file, row.content);
-        if (row.hole != 0) {
-            // As long as the file system allows, down to 64 GiB.
-            off_t size = row.hole;
-            while (truncate(file.c_str(), size) != 0 && size > (1LL << 36)) size /= 2;
-            ASSERT_GT(std::filesystem::file_size(file), static_cast<std::uintmax_t>(1LL << 36)) << row.what;
-        }
+        if (row.hole != 0)
+            ASSERT_NE(write_sparse_file(file, row.content, row.hole), 0) << row.what;
+        else
+            write_file(file, row.content);
         press_keys("?+");
         EXPECT_EQ(calc.key_mode, '?') << row.what;
         EXPECT_EQ(help_display_difference(plus, row.lines), "") << row.what;

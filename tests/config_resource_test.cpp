@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
@@ -248,14 +247,7 @@ TEST(ResourceFile, FilesThatNeverEndAreReadInPart) {
     const CalcState fresh = calc;
     const std::string dir = make_directory();
     const std::string sparse = dir + "/sparse.res", pagemap = dir + "/pagemap.res";
-    write_file(sparse, "c1 5 before the hole\n");
-    // A hole of 15 TiB where the file system allows it, else of the largest size it takes.
-    int fd = open(sparse.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    off_t size = 15LL << 40;
-    while (ftruncate(fd, size) != 0 && size > (1LL << 36)) size /= 2;
-    close(fd);
-    ASSERT_GT(std::filesystem::file_size(sparse), static_cast<std::uintmax_t>(1LL << 36));
+    ASSERT_NE(write_sparse_file(sparse, "c1 5 before the hole\n", 15LL << 40), 0);
     ASSERT_EQ(symlink("/proc/self/pagemap", pagemap.c_str()), 0);
     for (const std::string& file : {sparse, pagemap}) {
         calc = fresh;

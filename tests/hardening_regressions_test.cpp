@@ -3,6 +3,7 @@
 
 #include "support/app.h"
 #include "support/program_drive.h"
+#include "support/scratch_files.h"
 #include "support/window_props.h"
 #include "support/xserver.h"
 
@@ -177,22 +178,15 @@ TEST(HardeningRegressions, ResourceFileThatNeverEnds) {
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof here), nullptr);
     for (const Row& row : rows) {
-        std::string home = "/tmp/ciphrona-res-XXXXXX", current = "/tmp/ciphrona-res-XXXXXX";
-        ASSERT_NE(mkdtemp(home.data()), nullptr);
-        ASSERT_NE(mkdtemp(current.data()), nullptr);
+        const std::string home = make_scratch_directory("ciphrona-res-"), current = make_scratch_directory("ciphrona-res-");
         const std::string file = (row.in_home ? home : current) + "/xciphron.res";
+        const std::string head = "c1 5 before the hole\n";
         if (row.pagemap) {
             ASSERT_EQ(symlink("/proc/self/pagemap", file.c_str()), 0) << row.what;
-        }
-        if (!row.pagemap) {
-            int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ASSERT_GE(fd, 0) << row.what;
-            const char head[] = "c1 5 before the hole\n";
-            ASSERT_EQ(write(fd, head, sizeof head - 1), static_cast<ssize_t>(sizeof head - 1));
-            if (!row.appended) {
-                ASSERT_EQ(ftruncate(fd, 15LL << 40), 0) << row.what;
-            }
-            close(fd);
+        } else if (row.appended) {
+            write_scratch_file(file, head);
+        } else {
+            ASSERT_NE(write_sparse_file(file, head, 15LL << 40), 0) << row.what;
         }
         // The appended file already holds 2 MiB when the program starts, and grows until the
         // calculator has started, up to 256 MiB.
@@ -231,7 +225,6 @@ TEST(HardeningRegressions, ResourceFileThatNeverEnds) {
                                   " is longer than 1 MiB, the rest is ignored\n")
             << row.what;
         wait_until([&] { return find_window_named(dpy, "ciphrona") == None; });
-        std::system(("rm -rf '" + home + "' '" + current + "'").c_str());
     }
     XCloseDisplay(dpy);
     stop_xserver(server);
@@ -240,14 +233,8 @@ TEST(HardeningRegressions, ResourceFileThatNeverEnds) {
 // A help file that is the header and then a hole of 15 TiB: "?" answers that the file has no help
 // for the key, and the keys work on.
 TEST(HardeningRegressions, HelpFileThatNeverEnds) {
-    std::string dir = "/tmp/ciphrona-help-XXXXXX";
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    const std::string file = dir + "/ciphrona.hel";
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "_ciphrona.help_\n", 16), 16);
-    ASSERT_EQ(ftruncate(fd, 15LL << 40), 0);
-    close(fd);
+    const std::string file = make_scratch_directory("ciphrona-help-") + "/ciphrona.hel";
+    ASSERT_NE(write_sparse_file(file, "_ciphrona.help_\n", 15LL << 40), 0);
     XServer server = start_xserver("800x600x24");
     Display* dpy = XOpenDisplay(server.display.c_str());
     ASSERT_NE(dpy, nullptr);
@@ -274,7 +261,6 @@ TEST(HardeningRegressions, HelpFileThatNeverEnds) {
                               " is longer than 1 MiB, the rest is ignored\n");
     XCloseDisplay(dpy);
     stop_xserver(server);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // A choice from the digit menu in the error state does nothing, as its key would: it would run

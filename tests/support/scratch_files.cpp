@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,4 +45,11 @@ std::string scratch_directory_of_length(const char* prefix, std::size_t length) 
         mkdir(path.c_str(), 0755);
     }
     return path;
+}
+
+long long write_sparse_file(const std::string& path, const std::string& head, long long size) {
+    write_scratch_file(path, head);
+    while (truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+        if ((size /= 2) < (1LL << 36)) return 0;
+    return size;
 }

@@ -14,3 +14,8 @@ void write_scratch_file(const std::string& path, const std::string& content);
 // A new scratch directory whose absolute name has exactly `length` characters (nested directories
 // of at most 100 characters each below one made by make_scratch_directory).
 std::string scratch_directory_of_length(const char* prefix, std::size_t length);
+
+// Write `head` to `path`, then make the file `size` bytes long by a hole after it (halving down to
+// 64 GiB where the file system takes no such size): a regular file that never ends for a reader.
+// The size reached, 0 when none could be made.
+long long write_sparse_file(const std::string& path, const std::string& head, long long size);
