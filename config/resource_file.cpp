@@ -1,4 +1,4 @@
-// The resource files: constants, user functions and registers from the home and the current directory.
+// The resource files: constants, user functions and registers from the three places they may lie.
 #include "config/resource_file.h"
 
 #include "config/options.h"
