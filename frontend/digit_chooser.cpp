@@ -5,6 +5,7 @@
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
 #include "frontend/layout.h"
+#include "frontend/wm_properties.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -65,7 +66,7 @@ void paint_row(int r) {
     int ink = lit ? PAL_WHITE : PAL_BLACK;
     if (title && frontend.colour_display) {
         fill = PAL_GREY;
-        ink = PAL_WHITE;
+        ink = PAL_BLACK;  // 5.3:1 on the grey, where white would be 3.9:1
     }
     fill_rect(menu.window, 0, top, place.width, place.row_height, fill);
     const char* text = title ? menu.title : entry_text(r - 1);
@@ -115,6 +116,7 @@ void create_menu_window() {
                                 InputOutput, CopyFromParent,
                                 CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     XStoreName(dpy, menu.window, "ciphrona digits");
+    mark_popup_menu(menu.window);
 }
 
 bool is_right_release(const XEvent& event) {

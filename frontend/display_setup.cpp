@@ -15,12 +15,6 @@ FrontEndState frontend;
 int palette_allocated;
 Pixmap help_cursor_bitmap;
 
-const unsigned char PALETTE_RGB[PALETTE_SIZE][3] = {
-    {255, 255, 255}, {255, 50, 0},    {255, 128, 0},   {255, 255, 0},   {128, 255, 128}, {50, 128, 255},
-    {128, 128, 255}, {0, 158, 158},   {255, 192, 192}, {50, 178, 255},  {128, 128, 128}, {200, 200, 200},
-    {225, 225, 255}, {0, 0, 0},       {0, 0, 0},       {0, 0, 0},
-};
-
 namespace {
 
 Window root_window() { return RootWindow(frontend.connection, frontend.screen); }

@@ -10,7 +10,6 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-constexpr int PALETTE_SIZE = 16;
 constexpr int PAL_WHITE = 0, PAL_HEX_DIGIT = 8, PAL_DEC_DIGIT = 9, PAL_GREY = 10, PAL_BLACK = 13;
 
 struct FrontEndState {
@@ -32,7 +31,6 @@ struct FrontEndState {
 
 extern FrontEndState frontend;
 
-extern const unsigned char PALETTE_RGB[PALETTE_SIZE][3];
 
 // Set-up, in start-up order (the fonts open between the connection and the windows: open_fonts).
 void connect_display();

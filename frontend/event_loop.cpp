@@ -83,7 +83,14 @@ int on_leave(XEvent*) { return EV_POINTER_LEFT; }
 int on_expose(XEvent* event) { return collapse_exposures(event); }
 
 int on_client_message(XEvent* event) {
-    if (is_delete_request(&event->xclient)) std::exit(0);
+    switch (window_manager_message(&event->xclient)) {
+        case PROTOCOL_CLOSE_PANEL: std::exit(0);
+        case PROTOCOL_CLOSE_REGISTERS:
+            // The close button of the register window hides it, as MEM does.
+            if (calc.registers_shown) toggle_register_window();
+            return EV_NONE;
+        case PROTOCOL_NONE: return EV_NONE;
+    }
     return EV_NONE;
 }
 
@@ -173,6 +180,7 @@ int collapse_exposures(XEvent* first) {
         if (!XCheckMaskEvent(frontend.connection, ExposureMask, &event)) break;
     }
     if (register_count != 0 && calc.registers_shown) paint_registers();
+    if (panel_count != 0) panel_shown();
     return panel_count != 0 ? EV_PANEL_EXPOSED : EV_NONE;
 }
 

@@ -1,6 +1,8 @@
 // The program's pictures, made at compile time from a short description of each.
 #include "frontend/icon_art.h"
 
+#include "frontend/icon_scaling.h"
+
 namespace {
 
 constexpr std::array<unsigned char, 256> make_bit_reverse() {
@@ -111,6 +113,12 @@ constexpr std::array<unsigned short, 256> make_icon_bits() {
 
 }  // namespace
 
+constexpr unsigned char PALETTE_RGB[PALETTE_SIZE][3] = {
+    {255, 255, 255}, {255, 50, 0},    {255, 128, 0},   {255, 255, 0},   {128, 255, 128}, {50, 128, 255},
+    {128, 128, 255}, {0, 158, 158},   {255, 192, 192}, {50, 178, 255},  {128, 128, 128}, {200, 200, 200},
+    {225, 225, 255}, {0, 0, 0},       {0, 0, 0},       {0, 0, 0},
+};
+
 constexpr std::array<unsigned char, 256> BIT_REVERSE = make_bit_reverse();
 
 constexpr std::array<unsigned short, CURSOR_SIZE> CURSOR_BITS = {
@@ -121,6 +129,25 @@ constexpr std::array<unsigned short, CURSOR_SIZE> CURSOR_BITS = {
 constexpr std::array<unsigned short, ICON_SIZE * ICON_SIZE / 16> ICON_BITS = make_icon_bits();
 
 constexpr std::array<std::array<unsigned char, ICON_SIZE>, ICON_SIZE> ICON_PIXELS = make_icon_pixels();
+
+namespace {
+
+static_assert(icon_scaling::SQUARE == ICON_SIZE && icon_scaling::ICON_WIDTH == COLOUR_ICON_WIDTH);
+
+constexpr std::array<unsigned, WINDOW_ICON_ITEMS> make_window_icons() {
+    std::array<unsigned, WINDOW_ICON_ITEMS> t{};
+    int at = 0;
+    for (int size : WINDOW_ICON_SIZES) {
+        t[at++] = static_cast<unsigned>(size);
+        t[at++] = static_cast<unsigned>(size);
+        for (int y = 0; y < size; y++, at += size) icon_row_argb(ICON_PIXELS, PALETTE_RGB, size, y, t.begin() + at);
+    }
+    return t;
+}
+
+}  // namespace
+
+constexpr std::array<unsigned, WINDOW_ICON_ITEMS> WINDOW_ICONS = make_window_icons();
 
 void words_to_bitmap(const unsigned short* words, int count, unsigned char* bytes) {
     for (int i = 0; i < count; i++) {

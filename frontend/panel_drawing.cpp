@@ -3,6 +3,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/number_format.h"
+#include "frontend/wm_properties.h"
 
 #include <cstdio>
 #include <cstring>
@@ -213,10 +214,12 @@ void paint_registers() {
 
 void toggle_register_window() {
     calc.registers_shown = !calc.registers_shown;
-    if (calc.registers_shown)
+    if (calc.registers_shown) {
+        place_register_window();
         XMapWindow(frontend.connection, frontend.register_window);
-    else
+    } else {
         XUnmapWindow(frontend.connection, frontend.register_window);
+    }
 }
 
 void toggle_key_labels() { paint_panel(true); }

@@ -1,5 +1,6 @@
-// The window manager's side of the panel: the table of atoms the program uses, the properties and hints of
-// its windows, the protocol messages and the iconify request; no drawing and no input of its own.
+// The window manager's side of the windows: the table of atoms the program uses, the properties and hints
+// of its windows (class, machine, process, names, kinds, icons), the protocol messages (close, ping), the
+// startup notification and the iconify request; no drawing and no input of its own.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -14,6 +15,21 @@ enum AtomId {
     ATOM_UTF8_STRING,
     ATOM_TEXT,
     ATOM_PASTE_PROPERTY,  // where the owner of a selection puts the text we paste
+    ATOM_NET_WM_PING,
+    ATOM_NET_WM_PID,
+    ATOM_NET_WM_NAME,
+    ATOM_NET_WM_ICON_NAME,
+    ATOM_NET_WM_ICON,
+    ATOM_NET_WM_WINDOW_TYPE,
+    ATOM_NET_WM_WINDOW_TYPE_NORMAL,
+    ATOM_NET_WM_WINDOW_TYPE_UTILITY,
+    ATOM_NET_WM_WINDOW_TYPE_POPUP_MENU,
+    ATOM_NET_WM_STATE,
+    ATOM_NET_WM_STATE_SKIP_TASKBAR,
+    ATOM_NET_FRAME_EXTENTS,
+    ATOM_NET_STARTUP_ID,
+    ATOM_NET_STARTUP_INFO_BEGIN,
+    ATOM_NET_STARTUP_INFO,
     ATOM_ID_COUNT
 };
 extern const char* const ATOM_NAMES[ATOM_ID_COUNT];
@@ -22,7 +38,21 @@ extern const char* const ATOM_NAMES[ATOM_ID_COUNT];
 void intern_atoms();
 Atom atom_of(AtomId id);
 
-// WM_PROTOCOLS, the name, icon, command and size hints, and the WM hints of the panel window.
+constexpr int RESOURCE_NAME_MAX = 255;  // a longer RESOURCE_NAME is passed over
+constexpr int STARTUP_ID_MAX = 255;     // a longer DESKTOP_STARTUP_ID is taken for garbage
+
+// The properties of both windows: of the panel WM_PROTOCOLS (close, ping), the name, icon, command and
+// size hints, the WM hints, and its class, machine, process, UTF-8 names, kind, icons and the
+// launcher's startup id; of the register window its class, names, kind, owner, protocols and hints.
 void set_wm_properties(int argc, char** argv);
-// A WM_DELETE_WINDOW message of the window manager, which ends the program.
-bool is_delete_request(const XClientMessageEvent* message);
+// The panel was shown for the first time: tell the launcher the start is over.
+void panel_shown();
+// Before MEM maps the register window: its place beside the panel as the panel now stands.
+void place_register_window();
+// Give a window of ours the popup-menu kind (the digit menu).
+void mark_popup_menu(Window window);
+
+enum ProtocolRequest { PROTOCOL_NONE, PROTOCOL_CLOSE_PANEL, PROTOCOL_CLOSE_REGISTERS };
+// A client message of the window manager: a ping for the panel is answered here; a close request is
+// returned for the caller to act on. Anything else is PROTOCOL_NONE.
+ProtocolRequest window_manager_message(const XClientMessageEvent* message);

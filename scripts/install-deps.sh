@@ -7,7 +7,7 @@ set -e
 run_packages="build-essential cmake libx11-dev xfonts-base xfonts-75dpi xfonts-100dpi
   libxft-dev libfontconfig-dev fonts-dejavu-core"
 test_packages="libxtst-dev libxfixes-dev libgtest-dev libbenchmark-dev xvfb xauth x11-utils openbox imagemagick
-  xkb-data x11-xkb-utils
+  xkb-data x11-xkb-utils libpng-dev
   clang-14 libclang-rt-14-dev valgrind zlib1g-dev dpkg-dev desktop-file-utils man-db xdotool
   lintian appstream"
 if [ "$1" = "--run" ]; then

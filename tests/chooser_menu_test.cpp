@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/window_props.h"
 
 #include "engine/calc_state.h"
 #include "frontend/digit_chooser.h"
@@ -13,6 +14,8 @@
 #include <X11/XKBlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -592,4 +595,42 @@ TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
         EXPECT_EQ(calc.pending_key, row.pending_key) << row.name;
         EXPECT_EQ(input.held_button, 0) << row.name;
     }
+}
+
+// The menu tells the desktop that it is a popup menu, and its title row reads at a contrast of at
+// least 4.5:1 between the text and its ground.
+TEST(ChooserMenu, PopupMenuTypeAndReadableTitle) {
+    start();
+    std::vector<std::string> type;
+    Rgb ground{}, ink{};
+    bool inked = false;
+    MenuSeen seen = right_press(STO_FACE, [&](Display* d, MenuSeen& s) {
+        type = property_atom_names(d, s.place.window, "_NET_WM_WINDOW_TYPE");
+        read_ink(d, s);  // waits for the paint
+        int top = s.title_at_bottom ? (MENU_ROWS - 1) * s.row_height : 0;
+        XImage* image = XGetImage(d, s.place.window, 0, top, static_cast<unsigned>(s.place.width),
+                                  static_cast<unsigned>(s.row_height), AllPlanes, ZPixmap);
+        unsigned long background = XGetPixel(image, 1, s.title_at_bottom ? s.row_height - 2 : 1);
+        for (int y = 1; y < s.row_height - 1 && !inked; y++)
+            for (int x = 0; x < s.place.width && !inked; x++)
+                if (XGetPixel(image, x, y) != background) {
+                    ink = pixel_rgb(d, XGetPixel(image, x, y));
+                    inked = true;
+                }
+        ground = pixel_rgb(d, background);
+        XDestroyImage(image);
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(type, std::vector<std::string>{"_NET_WM_WINDOW_TYPE_POPUP_MENU"});
+    ASSERT_TRUE(inked);
+    auto luminance = [](const Rgb& c) {
+        auto linear = [](int v) {
+            double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+    };
+    double a = luminance(ground), b = luminance(ink);
+    double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+    EXPECT_GE(contrast, 4.5) << "title " << to_string(ink) << " on " << to_string(ground);
 }

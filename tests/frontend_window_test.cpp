@@ -53,8 +53,10 @@ TEST(WindowProperties, NameHintsProtocolsAndCommand) {
     ASSERT_TRUE(XGetWMProtocols(dpy, panel, &protocols, &count));
     Atom delete_window = XInternAtom(dpy, "WM_DELETE_WINDOW", True);
     ASSERT_NE(delete_window, static_cast<Atom>(None));
-    EXPECT_EQ(count, 1);
+    // The close request, and the window manager's ping.
+    EXPECT_EQ(count, 2);
     EXPECT_EQ(count > 0 ? protocols[0] : None, delete_window);
+    EXPECT_EQ(count > 1 ? protocols[1] : None, XInternAtom(dpy, "_NET_WM_PING", False));
     XFree(protocols);
 
     char** words = nullptr;

@@ -1,4 +1,5 @@
-// The panel under a real window manager (openbox): OFF, -Wi, MEM, KEYS and Ctrl-L.
+// The panel under a real window manager (openbox): OFF, -Wi, MEM, KEYS and Ctrl-L, and the register
+// window as the window manager handles it: its close button, its place and its kind.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
@@ -9,6 +10,10 @@
 #include "frontend/event_loop.h"
 #include "frontend/panel_drawing.h"
 
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,47 @@ int map_state(Window window) {
     XWindowAttributes attributes;
     XGetWindowAttributes(test_display(), window, &attributes);
     return attributes.map_state;
+}
+
+// A request to the window manager about a window, as pagers and task bars send it to the root window.
+void ask_window_manager(Window window, const char* request, long data0, long data1 = 0, long data2 = 0) {
+    Display* dpy = test_display();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(dpy, request, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = data0;
+    event.xclient.data.l[1] = data1;
+    event.xclient.data.l[2] = data2;
+    XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSync(dpy, False);
+}
+
+Window active_window() {
+    std::vector<long> active = property_longs(test_display(), DefaultRootWindow(test_display()), "_NET_ACTIVE_WINDOW");
+    return active.empty() ? None : static_cast<Window>(active[0]);
+}
+
+void show_registers() {
+    ASSERT_TRUE(pump_until([] { return map_state(frontend.panel_window) == IsViewable; }));
+    press_keys("M");
+    ASSERT_TRUE(pump_until([] { return map_state(frontend.register_window) == IsViewable; }));
+}
+
+// The register window's frame lies right of the panel's, a small gap between them, top edges level.
+void expect_beside_the_panel(const char* name) {
+    Display* dpy = test_display();
+    WindowPosition panel, registers;
+    // The window manager may still be moving the frames into place.
+    bool level = pump_until([&] {
+        panel = frame_position(dpy, frontend.panel_window);
+        registers = frame_position(dpy, frontend.register_window);
+        return panel.y == registers.y && registers.x >= panel.x + static_cast<int>(panel.width);
+    });
+    EXPECT_TRUE(level) << name << ": panel frame at " << panel.x << "," << panel.y << " " << panel.width << "x"
+                       << panel.height << ", register frame at " << registers.x << "," << registers.y;
+    EXPECT_LE(registers.x - (panel.x + static_cast<int>(panel.width)), 20) << name;
 }
 
 }  // namespace
@@ -102,5 +148,77 @@ TEST(UnderWindowManager, MemKeysAndCtrlL) {
     XImage* redrawn = grab_panel();
     EXPECT_EQ(cos_face(names), cos_face(redrawn));
     for (XImage* image : {names, characters, again, redrawn}) XDestroyImage(image);
+    stop_process(window_manager);
+}
+
+// The window manager's close button on the register window hides it as MEM does; the program goes on
+// with its registers, and MEM shows the window again.
+TEST(UnderWindowManager, ClosingTheRegisterWindowHidesIt) {
+    start_under_window_manager();
+    press_keys("7s5");
+    show_registers();
+    ask_window_manager(frontend.register_window, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+    EXPECT_TRUE(pump_until([] { return map_state(frontend.register_window) == IsUnmapped; }));
+    EXPECT_FALSE(calc.registers_shown);
+    EXPECT_EQ(calc.registers[5], 7.0);
+    press_keys("M");
+    EXPECT_TRUE(pump_until([] { return map_state(frontend.register_window) == IsViewable; }));
+    EXPECT_TRUE(calc.registers_shown);
+    // The panel's close button still ends the program; that is tested with the real binary.
+    stop_process(window_manager);
+}
+
+TEST(UnderWindowManager, RegisterWindowOpensBesideThePanel) {
+    start_under_window_manager();
+    show_registers();
+    expect_beside_the_panel("placed by the window manager");
+    // Moved by the user, the panel takes the register window along the next time MEM shows it.
+    press_keys("M");
+    ASSERT_TRUE(pump_until([] { return map_state(frontend.register_window) == IsUnmapped; }));
+    ask_window_manager(frontend.panel_window, "_NET_MOVERESIZE_WINDOW",
+                       NorthWestGravity | 1 << 8 | 1 << 9 | 2 << 12, 120, 90);
+    ASSERT_TRUE(pump_until([] { return frame_position(test_display(), frontend.panel_window).x == 120; }));
+    press_keys("M");
+    ASSERT_TRUE(pump_until([] { return map_state(frontend.register_window) == IsViewable; }));
+    expect_beside_the_panel("after the panel moved");
+    stop_process(window_manager);
+}
+
+TEST(UnderWindowManager, RegisterWindowBesideAPanelPlacedWithG) {
+    start_under_window_manager({"-g", "+40+60"});
+    show_registers();
+    expect_beside_the_panel("-g +40+60");
+    stop_process(window_manager);
+}
+
+// The register window belongs to the panel: no entry of its own in a task bar, none in Alt+Tab.
+TEST(UnderWindowManager, RegisterWindowIsNoSecondApplication) {
+    start_under_window_manager();
+    show_registers();
+    Display* dpy = test_display();
+    EXPECT_TRUE(pump_until([&] {
+        std::vector<std::string> state = property_atom_names(dpy, frontend.register_window, "_NET_WM_STATE");
+        return std::find(state.begin(), state.end(), "_NET_WM_STATE_SKIP_TASKBAR") != state.end();
+    }));
+    ask_window_manager(frontend.panel_window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    ASSERT_TRUE(pump_until([] { return active_window() == frontend.panel_window; }));
+    KeyCode alt = XKeysymToKeycode(dpy, XK_Alt_L), tab = XKeysymToKeycode(dpy, XK_Tab);
+    for (int round = 0; round < 2; round++) {
+        XTestFakeKeyEvent(dpy, alt, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, tab, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, tab, False, CurrentTime);
+        XTestFakeKeyEvent(dpy, alt, False, CurrentTime);
+        XSync(dpy, False);
+        // The window manager takes its events in order: once it has answered a later request, it
+        // has handled Alt+Tab.
+        ask_window_manager(frontend.panel_window, "_NET_WM_STATE", 1 - round,
+                           static_cast<long>(XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False)));
+        ASSERT_TRUE(pump_until([&] {
+            std::vector<std::string> state = property_atom_names(dpy, frontend.panel_window, "_NET_WM_STATE");
+            bool above = std::find(state.begin(), state.end(), "_NET_WM_STATE_ABOVE") != state.end();
+            return above == (round == 0);
+        }));
+        EXPECT_NE(active_window(), frontend.register_window) << "Alt+Tab, round " << round;
+    }
     stop_process(window_manager);
 }

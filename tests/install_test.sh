@@ -81,13 +81,17 @@ head -n 1 "$xpm" | grep -qx '/\* XPM \*/' || fail "ciphrona.xpm is not an XPM fi
 sed -n 3p "$xpm" | grep -q '^"42 64 [0-9]* 1",$' || fail "ciphrona.xpm is not 42 x 64"
 [ "$(grep -c '^"[0-9a-f]\{42\}"' "$xpm")" -eq 64 ] || fail "ciphrona.xpm does not hold 64 rows of 42 pixels"
 
-# The desktop entry validates and names the program, its icon and its menu categories.
+# The desktop entry validates and names the program, its icon, its menu categories and its windows.
 desktop="$prefix/share/applications/org.ciphrona.ciphrona.desktop"
 out=$(desktop-file-validate "$desktop" 2>&1) || { echo "$out" >&2; fail "desktop-file-validate rejects the entry"; }
 [ -z "$out" ] || { echo "$out" >&2; fail "desktop-file-validate warns"; }
 grep -qx 'Exec=ciphrona' "$desktop" || fail "desktop entry does not run ciphrona"
 grep -qx 'Icon=ciphrona' "$desktop" || fail "desktop entry does not use the ciphrona icon"
 grep -qx 'Categories=Utility;Calculator;' "$desktop" || fail "desktop entry categories"
+# Launchers show a busy pointer until the program's startup notification, and tie its windows
+# (class "Ciphrona") to the entry.
+grep -qx 'StartupNotify=true' "$desktop" || fail "desktop entry does not ask for startup notification"
+grep -qx 'StartupWMClass=Ciphrona' "$desktop" || fail "desktop entry does not name the window class"
 
 # The AppStream metadata validates without an error or a warning, alone and with the tree it describes,
 # and names the desktop entry, the program and the licence.

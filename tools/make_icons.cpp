@@ -3,9 +3,10 @@
 //
 //   make_icons DIR SIZE...   writes DIR/ciphrona.xpm (the 42 x 64 icon as the window manager shows it)
 //                            and DIR/ciphrona-SIZE.png for each SIZE (the icon centred on a
-//                            transparent square, scaled by area averaging)
-#include "frontend/display_setup.h"  // PALETTE_RGB
+//                            transparent square, scaled by area averaging: the same pictures the
+//                            program gives the window manager)
 #include "frontend/icon_art.h"
+#include "frontend/icon_scaling.h"
 
 #include <zlib.h>
 
@@ -15,9 +16,7 @@
 
 namespace {
 
-constexpr int MAX_SIZE = 512;
-constexpr int SQUARE = ICON_SIZE;                               // the square the icon is centred on
-constexpr int LEFT_MARGIN = (SQUARE - COLOUR_ICON_WIDTH) / 2;   // transparent columns on the left
+constexpr int MAX_SIZE = SCALED_ICON_MAX_SIZE;
 
 // The palette slot of icon pixel (x, y), 0 <= x < COLOUR_ICON_WIDTH: each stored pair of bytes holds
 // its right pixel first.
@@ -49,48 +48,24 @@ bool write_xpm(const char* path) {
     return std::fclose(f) == 0;
 }
 
-// Premultiplied RGBA of the square source picture at (x, y), each component 0..1.
-void square_pixel(int x, int y, double rgba[4]) {
-    int ix = x - LEFT_MARGIN;
-    if (ix < 0 || ix >= COLOUR_ICON_WIDTH) {
-        rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
-        return;
-    }
-    const unsigned char* rgb = PALETTE_RGB[icon_slot(ix, y)];
-    for (int c = 0; c < 3; c++) rgba[c] = rgb[c] / 255.0;
-    rgba[3] = 1;
-}
-
 // One scan line per row: filter byte 0, then RGBA bytes.
 unsigned char raw_image[MAX_SIZE * (1 + 4 * MAX_SIZE)];
 unsigned char packed_image[MAX_SIZE * (1 + 4 * MAX_SIZE) + 4096];
+unsigned argb_row[MAX_SIZE];
 
-// Scale the square to size x size: each target pixel averages the source area it covers.
+// The picture at size x size, by the code that makes the window manager's icons (_NET_WM_ICON).
 void scale_icon(int size) {
-    double step = static_cast<double>(SQUARE) / size;
-    for (int ty = 0; ty < size; ty++) {
-        unsigned char* line = raw_image + ty * (1 + 4 * size);
+    for (int y = 0; y < size; y++) {
+        unsigned char* line = raw_image + y * (1 + 4 * size);
         line[0] = 0;
-        for (int tx = 0; tx < size; tx++) {
-            double x0 = tx * step, x1 = x0 + step, y0 = ty * step, y1 = y0 + step;
-            double sum[4] = {0, 0, 0, 0};
-            for (int sy = static_cast<int>(y0); sy < y1 && sy < SQUARE; sy++) {
-                double wy = (sy + 1 < y1 ? sy + 1 : y1) - (sy > y0 ? sy : y0);
-                for (int sx = static_cast<int>(x0); sx < x1 && sx < SQUARE; sx++) {
-                    double wx = (sx + 1 < x1 ? sx + 1 : x1) - (sx > x0 ? sx : x0);
-                    double p[4];
-                    square_pixel(sx, sy, p);
-                    for (int c = 0; c < 4; c++) sum[c] += p[c] * wx * wy;
-                }
-            }
-            double area = step * step;
-            double alpha = sum[3] / area;
-            unsigned char* out = line + 1 + 4 * tx;
-            for (int c = 0; c < 3; c++) {
-                double v = alpha > 0 ? sum[c] / sum[3] : 0;
-                out[c] = static_cast<unsigned char>(v * 255 + 0.5);
-            }
-            out[3] = static_cast<unsigned char>(alpha * 255 + 0.5);
+        icon_row_argb(ICON_PIXELS, PALETTE_RGB, size, y, argb_row);
+        for (int x = 0; x < size; x++) {
+            unsigned p = argb_row[x];
+            unsigned char* out = line + 1 + 4 * x;
+            out[0] = static_cast<unsigned char>(p >> 16);
+            out[1] = static_cast<unsigned char>(p >> 8);
+            out[2] = static_cast<unsigned char>(p);
+            out[3] = static_cast<unsigned char>(p >> 24);
         }
     }
 }

@@ -101,3 +101,81 @@ WindowPosition window_position(Display* dpy, Window window) {
     p.y -= static_cast<int>(border);
     return p;
 }
+
+PropertyValue read_property(Display* dpy, Window window, const char* property) {
+    PropertyValue value;
+    Atom type = None;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    // 2^20 items is more than any property of the program holds (the window icons are ~24 000).
+    if (XGetWindowProperty(dpy, window, XInternAtom(dpy, property, False), 0, 1L << 20, False, AnyPropertyType,
+                           &type, &value.format, &count, &after, &data) != Success)
+        return value;
+    value.exists = type != None;
+    if (type != None) {
+        char* name = XGetAtomName(dpy, type);
+        if (name != nullptr) {
+            value.type = name;
+            XFree(name);
+        }
+    }
+    if (data != nullptr) {
+        if (value.format == 8) value.bytes.assign(reinterpret_cast<char*>(data), count);
+        if (value.format == 32) value.items.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        XFree(data);
+    }
+    return value;
+}
+
+std::vector<std::string> atom_names(Display* dpy, const std::vector<long>& atoms) {
+    std::vector<std::string> names;
+    for (long atom : atoms) {
+        char* name = XGetAtomName(dpy, static_cast<Atom>(atom));
+        names.push_back(name != nullptr ? name : "?");
+        if (name != nullptr) XFree(name);
+    }
+    return names;
+}
+
+std::vector<std::string> property_atom_names(Display* dpy, Window window, const char* property) {
+    PropertyValue value = read_property(dpy, window, property);
+    if (value.type != "ATOM") return {};
+    return atom_names(dpy, value.items);
+}
+
+WindowPosition frame_position(Display* dpy, Window window) {
+    Window root = DefaultRootWindow(dpy), frame = window;
+    for (;;) {
+        Window parent = None, found_root, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy, frame, &found_root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        frame = parent;
+    }
+    WindowPosition p;
+    Window found_root;
+    unsigned border = 0, depth = 0;
+    XGetGeometry(dpy, frame, &found_root, &p.x, &p.y, &p.width, &p.height, &border, &depth);
+    p.width += 2 * border;
+    p.height += 2 * border;
+    return p;
+}
+
+std::string normal_hints_text(Display* dpy, Window window) {
+    XSizeHints size{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(dpy, window, &size, &supplied)) return "none";
+    char text[160];
+    std::snprintf(text, sizeof text, "%dx%d min %dx%d max %dx%d at %d,%d", size.width, size.height, size.min_width,
+                  size.min_height, size.max_width, size.max_height, size.x, size.y);
+    std::string out = text;
+    const struct {
+        long flag;
+        const char* name;
+    } flags[] = {{PPosition, "PPosition"}, {PSize, "PSize"}, {PMinSize, "PMinSize"}, {PMaxSize, "PMaxSize"},
+                 {USPosition, "USPosition"}};
+    for (const auto& f : flags)
+        if (size.flags & f.flag) out += std::string(" ") + f.name;
+    return out;
+}

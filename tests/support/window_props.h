@@ -33,3 +33,27 @@ struct WindowPosition {
     unsigned width = 0, height = 0;
 };
 WindowPosition window_position(Display* dpy, Window window);
+
+// A property as xprop reads it: the name of its type, its format, and its items (8-bit items as
+// bytes, 32-bit items as longs). `exists` is false when the window has no such property.
+struct PropertyValue {
+    bool exists = false;
+    std::string type;
+    int format = 0;
+    std::string bytes;         // format 8
+    std::vector<long> items;   // format 32
+};
+PropertyValue read_property(Display* dpy, Window window, const char* property);
+// The names of the atoms an ATOM property holds (WM_PROTOCOLS, _NET_WM_WINDOW_TYPE, _NET_WM_STATE).
+std::vector<std::string> property_atom_names(Display* dpy, Window window, const char* property);
+// The names of the atoms a list of atoms stands for.
+std::vector<std::string> atom_names(Display* dpy, const std::vector<long>& atoms);
+
+// The window manager's frame of a client window: the child of the root window that holds it (the
+// window itself when nobody reparented it), with its root position and outer size.
+WindowPosition frame_position(Display* dpy, Window window);
+
+// A window's WM_NORMAL_HINTS as one text that names every part a fixed-size window has:
+// "WxH min WxH max WxH at X,Y" and the flags set among PPosition, PSize, PMinSize, PMaxSize and
+// USPosition; "none" without hints.
+std::string normal_hints_text(Display* dpy, Window window);
