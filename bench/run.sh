@@ -27,6 +27,10 @@ extra=""
   --alloc-lib "$build/bench/liballoc_counter.so" --runs "$RUNS" --keys "$KEYS" --screen 3840x2160x24 \
   --out "$tmp/peer.md"
 
+echo "bench: start-up instructions (callgrind)" >&2
+bench/startup_instructions.sh "$build/ciphrona" >"$tmp/instructions.txt"
+instructions() { sed -n "s/^$1 //p" "$tmp/instructions.txt"; }
+
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 os=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")
@@ -60,6 +64,19 @@ git diff --quiet HEAD -- . ':(exclude)bench/RESULTS.md' 2>/dev/null || commit="$
   echo '```'
   echo
   cat "$tmp/peer.md"
+  echo
+  echo "## Start-up instructions"
+  echo
+  echo "Instructions counted by callgrind (\`bench/startup_instructions.sh\`) from exec of \`$build/ciphrona\`"
+  echo "until its panel is painted and it waits for input, on a private Xvfb with an empty home; then"
+  echo "the first and the second typed digit. Deterministic to a few hundred instructions."
+  echo
+  echo "| figure | instructions |"
+  echo "|---|---:|"
+  echo "| exec to painted panel | $(instructions total) |"
+  echo "| of which Xlib's locale set-up (\`_XOpenLC\`) | $(instructions locale) |"
+  echo "| first typed digit | $(instructions first-key) |"
+  echo "| second typed digit | $(instructions second-key) |"
   if [ -r bench/notes.md ]; then
     echo
     cat bench/notes.md
