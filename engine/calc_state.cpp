@@ -142,10 +142,20 @@ constexpr bool faces_coloured() {
     return true;
 }
 
+// The row of each key character, or -1; key characters never change at run time.
+constexpr std::array<signed char, 256> ROW_OF_KEY = [] {
+    std::array<signed char, 256> rows{};
+    for (signed char& r : rows) r = -1;
+    for (int row = BUTTON_COUNT - 1; row >= 0; row--)
+        rows[static_cast<unsigned char>(BUTTON_ROWS[row].key)] = static_cast<signed char>(row);
+    return rows;
+}();
+
 static_assert(sizeof(BUTTON_ROWS) / sizeof(BUTTON_ROWS[0]) == BUTTON_COUNT, "77 button rows");
 static_assert(keys_unique(), "no two rows share a key character");
 static_assert(faces_coloured(), "every face has a colour 1..12 and a four-character label");
 static_assert(BUTTON_ROWS[NOTATION_ROW].key == CTRL_N && BUTTON_ROWS[HELP_ROW].key == '?');
+static_assert(ROW_OF_KEY['?'] == HELP_ROW && ROW_OF_KEY[CTRL_N] == NOTATION_ROW && ROW_OF_KEY[0] == -1);
 
 }  // namespace
 
@@ -179,11 +189,7 @@ int digit_value(int c) {
     return -1;
 }
 
-int find_button(int c) {
-    for (int row = 0; row < BUTTON_COUNT; row++)
-        if (static_cast<unsigned char>(BUTTONS[row].key) == static_cast<unsigned char>(c)) return row;
-    return -1;
-}
+int find_button(int c) { return ROW_OF_KEY[static_cast<unsigned char>(c)]; }
 
 std::size_t copy_text(char* dst, std::size_t size, const char* src) {
     if (size == 0) return 0;
