@@ -64,6 +64,8 @@ struct CalcState {
     int registers_shown;          // the register window is mapped
     int key_labels_shown;         // key faces show key characters instead of labels
     int help_count;               // 0 no help file; 1 found, nothing dismissed; counts dismissals
+    int function_depth;           // FUN operations now running, one inside the other
+    int replays_left;             // key characters the outermost FUN may still replay
 };
 
 extern CalcState calc;

@@ -8,9 +8,6 @@
 
 namespace {
 
-int function_depth = 0;     // FUN operations now running, one inside the other
-int replays_left = 0;       // key characters the outermost FUN may still replay
-
 // The register, constant or function number of a second key: only the decimal digits count.
 int decimal_digit(char key) { return key >= '0' && key <= '9' ? digit_value(key) : -1; }
 
@@ -63,15 +60,15 @@ void recall_constant() {
 void run_function() {
     calc.pending_key = 0;
     int d = decimal_digit(calc.current_key);
-    if (d < 0 || function_depth >= FUNCTION_NESTING_LIMIT) return;
-    if (function_depth == 0) replays_left = FUNCTION_REPLAY_LIMIT;
-    function_depth++;
+    if (d < 0 || calc.function_depth >= FUNCTION_NESTING_LIMIT) return;
+    if (calc.function_depth == 0) calc.replays_left = FUNCTION_REPLAY_LIMIT;
+    calc.function_depth++;
     const char* keys = calc.function_keys[d];
-    for (int i = 0; i < TEXT_SIZE && keys[i] != '\0' && replays_left > 0; i++) {
+    for (int i = 0; i < TEXT_SIZE && keys[i] != '\0' && calc.replays_left > 0; i++) {
         int row = find_button(static_cast<unsigned char>(keys[i]));
         if (row < 0) continue;
-        replays_left--;
+        calc.replays_left--;
         press_button(row);
     }
-    function_depth--;
+    calc.function_depth--;
 }
