@@ -9,8 +9,6 @@
 
 const char ERROR_KEYS[7] = {'M', 'K', '?', KEY_DEL, 'q', 'o', CTRL_L};
 
-namespace {
-
 int normalise_key(int key) {
     switch (key) {
         case 'X':
@@ -20,6 +18,8 @@ int normalise_key(int key) {
         default: return key;
     }
 }
+
+namespace {
 
 bool is_error_key(int key) {
     for (char k : ERROR_KEYS)

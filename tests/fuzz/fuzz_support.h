@@ -1,6 +1,8 @@
 // Shared pieces of the fuzz targets: the exit trap, the program's invariants, and fresh state per input.
 #pragma once
 
+#include "state_checks.h"
+
 #include <csetjmp>
 #include <cstddef>
 #include <string>
@@ -24,17 +26,9 @@ int run_trapping_exit(Body body) {
     return -1;
 }
 
-// Checks every invariant of the calculator state, the button table and the display items, and
-// aborts with a message naming the broken one. `where` says what was just done.
+// Checks every invariant of the calculator state, the button table (check_state_invariants) and
+// the display items, and aborts with a message naming the broken one. `where` says what was just done.
 void check_invariants(const char* where);
-
-// Report a broken expectation and abort. The message goes to standard error and, since the
-// fuzz runs close the program's standard error (-close_fd_mask), also to a copy of it taken
-// before the fuzzer started.
-[[noreturn]] void fuzz_fail(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-// A text field of `size` bytes holds its terminator inside the field.
-bool terminated(const char* field, std::size_t size);
 
 // Remember the state after start-up, and put it back before each input.
 void save_pristine_state();
