@@ -103,17 +103,15 @@ void find_help_file(const char* name) {
     calc.help_count = 0;
 }
 
-void show_help() {
-    if (help_shown()) {
-        if (calc.help_count != 0) calc.help_count++;
-        calc.key_mode = '=';
-        paint_panel(false);
-        select_pointer(POINTER_NORMAL);
-        return;
-    }
+namespace {
+
+char help_key = 0;  // the key whose help covers the panel, kept for repainting it
+
+// The whole help screen of help_key: its background, its text or message, and the prompt.
+void draw_help_screen() {
     clear_window(frontend.panel_window, PAL_WHITE);
     int prompt_y = 0;
-    int row = find_button(calc.current_key);
+    int row = find_button(help_key);
     if (calc.help_count == 0 || help_file == nullptr) {
         draw_help_line(help_missing_file_y(), "No help file found.");
         prompt_y = help_prompt_y(help_missing_file_y());
@@ -125,5 +123,23 @@ void show_help() {
         prompt_y = draw_section(row);
     }
     draw_help_line(prompt_y, HELP_PROMPT);
+}
+
+}  // namespace
+
+void show_help() {
+    if (help_shown()) {
+        if (calc.help_count != 0) calc.help_count++;
+        calc.key_mode = '=';
+        paint_panel(false);
+        select_pointer(POINTER_NORMAL);
+        return;
+    }
+    help_key = calc.current_key;
+    draw_help_screen();
     calc.key_mode = '?';
+}
+
+void repaint_help() {
+    if (help_shown()) draw_help_screen();
 }

@@ -2,6 +2,7 @@
 // that dispatch_event acts on.
 #include "frontend/event_loop.h"
 
+#include "config/help.h"
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"
@@ -187,6 +188,12 @@ int collapse_exposures(XEvent* first) {
 void dispatch_event(int code) {
     switch (code) {
         case EV_PANEL_EXPOSED:
+            // Under a help text the panel shows that text again: the next key or click still dismisses
+            // it, and the user must see what that key will do.
+            if (help_shown()) {
+                repaint_help();
+                break;
+            }
             paint_panel(false);
             show_item(ITEM_BASE, BASE_NAMES[calc.base & 3]);
             show_item(ITEM_ANGLE,

@@ -497,6 +497,109 @@ TEST(HelpDisplay, FunctionEndingInQuestionMark) {
     EXPECT_TRUE(display_shows(dpy, panel, "78.00"));
 }
 
+// The ways another client makes the server expose the panel: clearing it with an exposure, clearing a
+// part of it, or a window of its own mapped over a part of it and taken away.
+enum class Exposure { CLEARED, PART_CLEARED, WINDOW_OVER };
+
+void expose_panel(Exposure how) {
+    Display* dpy = test_display();
+    const Window panel = frontend.panel_window;
+    switch (how) {
+        case Exposure::CLEARED: XClearArea(dpy, panel, 0, 0, 0, 0, True); break;
+        case Exposure::PART_CLEARED: XClearArea(dpy, panel, 0, 0, 120, 60, True); break;
+        case Exposure::WINDOW_OVER: {
+            int x = 0, y = 0;
+            panel_origin(dpy, panel, &x, &y);
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            attributes.background_pixel = slot_pixel(PAL_BLACK);
+            Window over = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, 200, 100, 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+            XMapRaised(dpy, over);
+            XSync(dpy, False);
+            XDestroyWindow(dpy, over);
+            break;
+        }
+    }
+    XSync(dpy, False);
+}
+
+// Whether the register window shows its heading: some black pixels where "Memory Registers" is drawn.
+bool register_heading_shown() {
+    XSync(frontend.connection, False);
+    XImage* image = XGetImage(test_display(), frontend.register_window, 15, 8, 100, 16, AllPlanes, ZPixmap);
+    bool heading = false;
+    for (int y = 0; y < 16 && !heading; y++)
+        for (int x = 0; x < 100 && !heading; x++) heading = XGetPixel(image, x, y) == slot_pixel(PAL_BLACK);
+    XDestroyImage(image);
+    return heading;
+}
+
+// An exposure while a help text covers the panel draws that help text again and changes nothing: the
+// next key still only dismisses it, and the one after is entered. The register window, exposed at
+// the same time, is repainted as ever, and nothing of a copy mark shows over the help text.
+TEST(HelpDisplay, ExposureShowsTheHelpTextAgain) {
+    const std::string dir = make_directory();
+    const std::string file = dir + "/help.hel";
+    write_file(file, VALID_HELP);
+    app_start({"-h", file});
+    Display* dpy = test_display();
+    const Window panel = frontend.panel_window;
+    press_keys("M");  // the register window, exposed with the panel
+    ASSERT_TRUE(register_heading_shown());
+    struct Row {
+        const char* what;
+        std::string content;  // the help file's content for this row
+        std::string keys;     // pressed after "?"; none for the first "?", which explains itself
+        int background;       // palette slot
+        std::vector<Line> lines;
+        Exposure exposure;
+    };
+    const int plus = palette_of_key('+');
+    const std::vector<Row> rows = {
+        {"the first help, of ? itself", VALID_HELP, "", palette_of_key('?'), help_text({"help of help"}),
+         Exposure::CLEARED},
+        {"a section of two lines", VALID_HELP, "+", plus, help_text({"plus line one", "plus line two"}),
+         Exposure::WINDOW_OVER},
+        {"a section at the end of the file", VALID_HELP, "!", palette_of_key('!'),
+         help_text({"last one", "last two, no newline"}), Exposure::PART_CLEARED},
+        {"a key without a face", VALID_HELP, "\x0c", PAL_WHITE, help_text({"redraw text"}), Exposure::CLEARED},
+        {"no section for the key", VALID_HELP, "S", palette_of_key('S'), one_message("No help for this item."),
+         Exposure::WINDOW_OVER},
+        {"an invalid help file", "_xcalc.help_\n_+   _\nplus\n", "+", plus, one_message("Invalid help file given."),
+         Exposure::PART_CLEARED},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        write_file(file, row.content);
+        click_at(200, 15);  // copies the number: the display is marked
+        ASSERT_TRUE(display_highlighted()) << row.what;
+        press_keys("?" + row.keys);
+        ASSERT_EQ(calc.key_mode, '?') << row.what;
+        ASSERT_EQ(help_display_difference(row.background, row.lines), "") << row.what;
+        const int help_count = calc.help_count, pending_key = calc.pending_key;
+        XClearArea(dpy, frontend.register_window, 0, 0, 0, 0, True);
+        expose_panel(row.exposure);
+        ASSERT_NE(help_display_difference(row.background, row.lines), "") << row.what << ": nothing was exposed";
+        ASSERT_FALSE(register_heading_shown()) << row.what << ": the register window was not exposed";
+        app_pump();
+        EXPECT_EQ(help_display_difference(row.background, row.lines), "") << row.what << ": after the exposure";
+        EXPECT_TRUE(register_heading_shown()) << row.what;
+        EXPECT_EQ(calc.key_mode, '?') << row.what;
+        EXPECT_EQ(calc.pending_key, pending_key) << row.what;
+        EXPECT_EQ(calc.help_count, help_count) << row.what;
+        EXPECT_TRUE(help_pointer_shown()) << row.what;
+        // The next key dismisses the help text and is not entered; the one after is.
+        move_pointer(150, 15);  // typed keys go to the window under the pointer
+        type_keys("7");
+        EXPECT_EQ(calc.key_mode, '=') << row.what;
+        EXPECT_EQ(calc.pending_key, 0) << row.what;
+        EXPECT_STREQ(calc.display, "0.00") << row.what;  // still marked as copied: compared as text
+        type_keys("8");
+        EXPECT_TRUE(display_shows(dpy, panel, "8")) << row.what;
+    }
+}
+
 // Each lookup reads the file within the read limit: a section that begins past it is not there,
 // and a file that never ends answers "?" at once. The first lookup that reaches the limit says so
 // on standard error, once for the run.
@@ -563,6 +666,11 @@ TEST(HelpDisplay, WithoutHelpFileEveryQuestionMarkSaysSo) {
         press_keys("?");
         EXPECT_EQ(calc.key_mode, '?') << "dismissed with " << dismiss;
         EXPECT_EQ(help_display_difference(PAL_WHITE, message), "") << "dismissed with " << dismiss;
+        // An exposure shows the message again and leaves help as it was.
+        expose_panel(Exposure::CLEARED);
+        app_pump();
+        EXPECT_EQ(calc.key_mode, '?') << "exposed, then dismissed with " << dismiss;
+        EXPECT_EQ(help_display_difference(PAL_WHITE, message), "") << "exposed, then dismissed with " << dismiss;
         press_keys(dismiss);
         EXPECT_EQ(calc.key_mode, '=') << "dismissed with " << dismiss;
         EXPECT_EQ(calc.help_count, 0) << "dismissed with " << dismiss;

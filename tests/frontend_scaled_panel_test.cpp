@@ -297,16 +297,24 @@ TEST(ScaledPanel, HelpTextAtScale) {
     // The lines of the section of 7, 15 N apart from baseline 15 N, on the key's colour.
     const char* lines[] = {"7 - digit seven", "", "Types the digit 7 into the display. A digit"};
     unsigned long paper = slot_pixel(PAL_DEC_DIGIT);
-    for (int i = 0; i < 3; i++) {
-        int baseline = (15 + 15 * i) * n;
-        std::string why;
-        bool shown = wait_until([&] {
+    // Shown at once, and again after an exposure of the whole panel, which leaves help as it was.
+    for (const char* when : {"shown", "exposed"}) {
+        if (std::string(when) == "exposed") {
+            XClearArea(dpy, frontend.panel_window, 0, 0, 0, 0, True);
             app_pump();
-            return area_shows_outline_text(dpy, frontend.panel_window, font, 5 * n, baseline, lines[i],
-                                           slot_pixel(PAL_BLACK), palette_rgb(PAL_BLACK), paper, 0,
-                                           baseline - 15 * n + font->descent, 309 * n, 15 * n, &why);
-        }, 5000);
-        EXPECT_TRUE(shown) << "line " << i << ": " << why;
+            EXPECT_EQ(calc.key_mode, '?');
+        }
+        for (int i = 0; i < 3; i++) {
+            int baseline = (15 + 15 * i) * n;
+            std::string why;
+            bool shown = wait_until([&] {
+                app_pump();
+                return area_shows_outline_text(dpy, frontend.panel_window, font, 5 * n, baseline, lines[i],
+                                               slot_pixel(PAL_BLACK), palette_rgb(PAL_BLACK), paper, 0,
+                                               baseline - 15 * n + font->descent, 309 * n, 15 * n, &why);
+            }, 5000);
+            EXPECT_TRUE(shown) << when << ", line " << i << ": " << why;
+        }
     }
     XftFontClose(dpy, font);
     // Any key leaves the help: the keypad is back.
