@@ -31,6 +31,9 @@ echo "bench: start-up instructions (callgrind)" >&2
 bench/startup_instructions.sh "$build/ciphrona" >"$tmp/instructions.txt"
 instructions() { sed -n "s/^$1 //p" "$tmp/instructions.txt"; }
 
+echo "bench: a burst of events from another client" >&2
+"$build/bench/burst_bench" --ciphrona "$build/ciphrona" --runs "${BURST_RUNS:-3}" --out "$tmp/burst.md"
+
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 os=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")
@@ -77,6 +80,8 @@ git diff --quiet HEAD -- . ':(exclude)bench/RESULTS.md' 2>/dev/null || commit="$
   echo "| of which Xlib's locale set-up (\`_XOpenLC\`) | $(instructions locale) |"
   echo "| first typed digit | $(instructions first-key) |"
   echo "| second typed digit | $(instructions second-key) |"
+  echo
+  cat "$tmp/burst.md"
   if [ -r bench/notes.md ]; then
     echo
     cat bench/notes.md
