@@ -96,12 +96,12 @@ void fill_rect(Window window, int x, int y, int width, int height, int slot) {
 }
 
 void clear_window(Window window, int slot) {
-    Window root;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(frontend.connection, window, &root, &x, &y, &width, &height, &border, &depth);
+    // A rectangle larger than either window at any scale, cut to the window by the server: asking
+    // for the window's size would be a round trip, which reads all the events the server has
+    // queued for the program into Xlib's queue at once.
+    constexpr unsigned CLEAR_SIZE = 4096;
     set_colour(slot);
-    XFillRectangle(frontend.connection, window, frontend.gc, 0, 0, width, height);
+    XFillRectangle(frontend.connection, window, frontend.gc, 0, 0, CLEAR_SIZE, CLEAR_SIZE);
 }
 
 void draw_line(Window window, int x1, int y1, int x2, int y2, int slot) {

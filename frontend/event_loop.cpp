@@ -8,6 +8,7 @@
 #include "engine/key_processing.h"
 #include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
+#include "frontend/event_queue.h"
 #include "frontend/key_bindings.h"
 #include "frontend/key_translation.h"
 #include "frontend/panel_drawing.h"
@@ -163,9 +164,8 @@ void run_event_loop() {
 }
 
 int next_event() {
-    Display* dpy = frontend.connection;
     XEvent event;
-    if (!XCheckMaskEvent(dpy, ExposureMask, &event)) XNextEvent(dpy, &event);
+    take_next_event(&event);
     if (event.type < 0 || event.type >= LASTEvent || HANDLERS[event.type] == nullptr) return EV_NONE;
     return HANDLERS[event.type](&event);
 }
@@ -178,7 +178,7 @@ int collapse_exposures(XEvent* first) {
             if (event.xexpose.window == frontend.panel_window) panel_count++;
             if (event.xexpose.window == frontend.register_window) register_count++;
         }
-        if (!XCheckMaskEvent(frontend.connection, ExposureMask, &event)) break;
+        if (!take_queued_exposure(&event)) break;
     }
     if (register_count != 0 && calc.registers_shown) paint_registers();
     if (panel_count != 0) panel_shown();

@@ -358,9 +358,13 @@ TEST(HardeningClients, SelectionRequestsNamingWhatIsNotThere) {
         row.ask(dpy, app.panel, requestor);
         ASSERT_TRUE(type_and_expect(dpy, app.panel, "5", "75", ANSWER_MS)) << row.what;
     }
-    // Still a working owner: a plain request is answered with the number.
-    XConvertSelection(dpy, XA_PRIMARY, XA_STRING, XA_STRING, requestor, CurrentTime);
+    // Still a working owner: a plain request is answered with the number (the answers to the
+    // rows' requests are passed over first).
     XEvent notify;
+    XSync(dpy, False);
+    while (XCheckTypedWindowEvent(dpy, requestor, SelectionNotify, &notify)) {
+    }
+    XConvertSelection(dpy, XA_PRIMARY, XA_STRING, XA_STRING, requestor, CurrentTime);
     ASSERT_TRUE(wait_until([&] {
         XSync(dpy, False);
         return XCheckTypedWindowEvent(dpy, requestor, SelectionNotify, &notify) == True;

@@ -21,6 +21,7 @@
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/selection.h"
 
@@ -86,8 +87,8 @@ void pump() {
         XSync(test_display(), False);
         serve_selection_requests();
         XSync(dpy, False);
-        if (XPending(dpy) == 0 && XPending(test_display()) == 0) return;
-        while (XPending(dpy) > 0) dispatch_event(next_event());
+        if (!events_queued() && XPending(dpy) == 0 && XPending(test_display()) == 0) return;
+        while (events_queued() || XPending(dpy) > 0) dispatch_event(next_event());
     }
 }
 

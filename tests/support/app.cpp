@@ -9,6 +9,7 @@
 #include "engine/number_entry.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -24,12 +25,6 @@ Display* test_dpy = nullptr;
 std::vector<std::string> saved_args;
 
 void stop_server_at_exit() { stop_xserver(server); }
-
-// Notes an exposure anywhere in the queue and takes nothing out of it.
-Bool note_exposure(Display*, XEvent* event, XPointer found) {
-    if (event->type == Expose) *reinterpret_cast<bool*>(found) = true;
-    return False;
-}
 
 }  // namespace
 
@@ -66,8 +61,8 @@ void app_pump() {
     for (;;) {
         XSync(test_dpy, False);
         XSync(dpy, False);
-        if (XPending(dpy) == 0) break;
-        while (XPending(dpy) > 0) dispatch_event(next_event());
+        if (!events_queued() && XPending(dpy) == 0) break;
+        while (events_queued() || XPending(dpy) > 0) dispatch_event(next_event());
     }
 }
 
@@ -115,14 +110,9 @@ bool app_pump_through(int button, bool down) {
     if (!dpy) return false;
     XSync(test_dpy, False);
     XSync(dpy, False);
-    while (XPending(dpy) > 0) {
-        // next_event takes a queued exposure ahead of everything else; otherwise the queue's head
-        bool exposure = false;
-        XEvent unused;
-        XCheckIfEvent(dpy, &unused, note_exposure, reinterpret_cast<XPointer>(&exposure));
-        XEvent head;
-        XPeekEvent(dpy, &head);
-        bool wanted = !exposure && head.type == (down ? ButtonPress : ButtonRelease) &&
+    XEvent head;
+    while (peek_next_event(&head)) {
+        bool wanted = head.type == (down ? ButtonPress : ButtonRelease) &&
                       head.xbutton.button == static_cast<unsigned>(button);
         dispatch_event(next_event());
         if (wanted) return true;
