@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
+#include <unistd.h>
 
 FrontEndState frontend;
 int palette_allocated;
@@ -21,16 +23,43 @@ Window root_window() { return RootWindow(frontend.connection, frontend.screen); 
 
 }  // namespace
 
+namespace {
+
+// The message of a display that cannot be opened, made before trying, so that the alarm's handler
+// has only to write it out.
+char no_display_message[2 * TEXT_SIZE + 64];
+int no_display_length;
+
+void give_up_connecting(int) {
+    // Only what is safe in a signal handler: the connection may be half made inside Xlib.
+    ssize_t written = write(STDERR_FILENO, no_display_message, static_cast<std::size_t>(no_display_length));
+    (void)written;
+    _exit(1);
+}
+
+}  // namespace
+
 void connect_display() {
+    // Name the display that is tried: the one given with -d, else the one DISPLAY names.
+    const char* tried = options.display_name;
+    if (tried[0] == '\0') {
+        const char* env = std::getenv("DISPLAY");
+        tried = env != nullptr ? env : "";
+    }
+    int length = std::snprintf(no_display_message, sizeof no_display_message, "%s: Couldn't open display %s\n",
+                               options.program_name, tried);
+    no_display_length = std::clamp(length, 0, static_cast<int>(sizeof no_display_message) - 1);
+    // A server that accepts the connection and never answers would hold start-up for ever.
+    struct sigaction give_up{}, previous{};
+    give_up.sa_handler = give_up_connecting;
+    sigemptyset(&give_up.sa_mask);
+    sigaction(SIGALRM, &give_up, &previous);
+    alarm(CONNECT_TIMEOUT_SECONDS);
     frontend.connection = XOpenDisplay(options.display_name[0] != '\0' ? options.display_name : nullptr);
+    alarm(0);
+    sigaction(SIGALRM, &previous, nullptr);
     if (frontend.connection == nullptr) {
-        // Name the display that was tried: the one given with -d, else the one DISPLAY names.
-        const char* tried = options.display_name;
-        if (tried[0] == '\0') {
-            const char* env = std::getenv("DISPLAY");
-            tried = env != nullptr ? env : "";
-        }
-        std::fprintf(stderr, "%s: Couldn't open display %s\n", options.program_name, tried);
+        std::fputs(no_display_message, stderr);
         std::exit(1);
     }
     frontend.screen = DefaultScreen(frontend.connection);

@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 constexpr int PAL_WHITE = 0, PAL_HEX_DIGIT = 8, PAL_DEC_DIGIT = 9, PAL_GREY = 10, PAL_BLACK = 13;
+constexpr unsigned CONNECT_TIMEOUT_SECONDS = 10;  // a server that says nothing for this long is given up
 
 struct FrontEndState {
     Display* connection;                        // the connection to the X server

@@ -619,7 +619,7 @@ TEST(HardeningClients, DisplayThatNeverAnswers) {
     ChildProcess by_env = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + name});
     ChildProcess by_option = spawn_program(CIPHRONA_BINARY, {"-d", name, "-h", HELP_FILE}, {"DISPLAY"});
     for (ChildProcess* child : {&by_env, &by_option}) {
-        RunResult result = wait_program(*child, 120);
+        RunResult result = wait_program(*child, 60);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": Couldn't open display " + name + "\n");
     }
