@@ -24,6 +24,7 @@ constexpr int MENU_FONT = FONT_NORMAL;
 
 struct DigitMenu {
     Window window;                 // created at the first use, then mapped and unmapped
+    bool destroyed;                // another client destroyed it while it was up
     int menu_position;             // the MENU_KEYS position the menu is open for
     MenuLayout place;              // where it is and how big, from lay_out_menu
     int highlighted;               // entry under the pointer, 0..9, or -1
@@ -110,7 +111,9 @@ void create_menu_window() {
     attributes.override_redirect = True;
     attributes.background_pixel = slot_pixel(PAL_WHITE);
     attributes.border_pixel = frontend.black_pixel;
-    attributes.event_mask = ExposureMask | KeyPressMask;  // keys typed over the menu belong to the panel
+    // Keys typed over the menu belong to the panel; StructureNotify tells when another client
+    // destroys the menu.
+    attributes.event_mask = ExposureMask | KeyPressMask | StructureNotifyMask;
     menu.window = XCreateWindow(dpy, RootWindow(dpy, frontend.screen), 0, 0, 1, 1,
                                 static_cast<unsigned>(menu_border()), CopyFromParent,
                                 InputOutput, CopyFromParent,
@@ -152,7 +155,13 @@ bool takes_a_slot(int type) {
         case ButtonPress:
         case ButtonRelease:
         case MotionNotify:
-        case KeyRelease: return false;
+        case KeyRelease:
+        case MapNotify:
+        case UnmapNotify:
+        case ConfigureNotify:
+        case ReparentNotify:
+        case GravityNotify:
+        case CirculateNotify: return false;
         default: return true;
     }
 }
@@ -270,7 +279,12 @@ int wait_for_release(XEvent* release) {
                 return entry_at_root(root_x, root_y);
             }
         }
-        if (event.xany.window == menu.window) {
+        if (event.xany.window == menu.window && event.type == DestroyNotify) {
+            // Gone without a choice: wait on for the release, which the panel gets now.
+            menu.destroyed = true;
+            continue;
+        }
+        if (event.xany.window == menu.window && !menu.destroyed) {
             switch (event.type) {
                 case Expose:
                     if (event.xexpose.count == 0) paint_menu();
@@ -329,6 +343,12 @@ void give_back(XEvent* release) {
 
 unsigned long digit_menu_window() { return menu.window; }
 
+void forget_digit_menu() {
+    note_window_gone(menu.window);
+    menu.window = None;
+    menu.destroyed = false;
+}
+
 int choose_digit(int menu_position) {
     Display* dpy = frontend.connection;
     if (!dpy || menu_position < 0 || menu_position >= static_cast<int>(sizeof MENU_KEYS)) return 0;
@@ -355,16 +375,21 @@ int choose_digit(int menu_position) {
     int entry = -1;
     XEvent release;
     bool have_release = false;
+    menu.destroyed = false;
     if (grab == GrabSuccess) {
         entry = wait_for_release(&release);
         have_release = true;
         XUngrabPointer(dpy, CurrentTime);
     }
-    XUnmapWindow(dpy, menu.window);
+    if (!menu.destroyed) XUnmapWindow(dpy, menu.window);
     XSync(dpy, False);
     XEvent stale;
     while (XCheckIfEvent(dpy, &stale, is_stale_event, nullptr)) {
     }
     if (have_release) give_back(&release);
+    if (menu.destroyed) {
+        forget_digit_menu();
+        return 0;
+    }
     return entry >= 0 ? entry + 1 : 0;
 }

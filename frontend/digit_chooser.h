@@ -23,3 +23,5 @@ int choose_digit(int menu_position);
 
 // The menu's window, or 0 before the first menu; exposed for the tests.
 unsigned long digit_menu_window();
+// Another client destroyed the menu's window: the next menu makes a new one.
+void forget_digit_menu();

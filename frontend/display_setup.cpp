@@ -2,6 +2,7 @@
 #include "frontend/display_setup.h"
 
 #include "config/options.h"
+#include "frontend/digit_chooser.h"
 #include "frontend/drawing_outline.h"
 #include "frontend/wm_properties.h"
 
@@ -21,6 +22,9 @@ namespace {
 
 Window root_window() { return RootWindow(frontend.connection, frontend.screen); }
 
+// Where the register window is made, beside the panel as it was placed at start-up.
+int register_window_x, register_window_y;
+
 }  // namespace
 
 namespace {
@@ -29,6 +33,30 @@ namespace {
 // has only to write it out.
 char no_display_message[2 * TEXT_SIZE + 64];
 int no_display_length;
+
+XErrorHandler xlib_error_handler;  // Xlib's own: prints the error and ends the program
+
+// Windows of the program's that another client destroyed, the latest last.
+constexpr int GONE_WINDOWS = 8;
+Window gone_windows[GONE_WINDOWS];
+int gone_count;
+
+bool own_window(XID id) {
+    if (id == None) return false;
+    if (id == frontend.panel_window || id == frontend.register_window || id == digit_menu_window()) return true;
+    for (Window gone : gone_windows)
+        if (gone == id) return true;
+    return false;
+}
+
+// Another client may destroy the program's windows at any moment; drawing on one that is gone
+// earns an error, which is no fault of the program's. The DestroyNotify that comes with it tells
+// the event loop what to do. Every other error is Xlib's to report.
+int note_x_error(Display* dpy, XErrorEvent* error) {
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && own_window(error->resourceid))
+        return 0;
+    return xlib_error_handler != nullptr ? xlib_error_handler(dpy, error) : 0;
+}
 
 void give_up_connecting(int) {
     // Only what is safe in a signal handler: the connection may be half made inside Xlib.
@@ -62,6 +90,8 @@ void connect_display() {
         std::fputs(no_display_message, stderr);
         std::exit(1);
     }
+    XErrorHandler previous_handler = XSetErrorHandler(note_x_error);
+    if (previous_handler != note_x_error) xlib_error_handler = previous_handler;
     frontend.screen = DefaultScreen(frontend.connection);
     frontend.white_pixel = WhitePixel(frontend.connection, frontend.screen);
     frontend.black_pixel = BlackPixel(frontend.connection, frontend.screen);
@@ -183,10 +213,9 @@ void create_windows(int argc, char** argv) {
         XCreateSimpleWindow(dpy, root_window(), hints.x, hints.y, static_cast<unsigned>(panel_width()),
                             static_cast<unsigned>(panel_height()), static_cast<unsigned>(window_border()),
                             frontend.black_pixel, frontend.white_pixel);
-    frontend.register_window = XCreateSimpleWindow(
-        dpy, root_window(), hints.x + register_window_offset(), hints.y, static_cast<unsigned>(register_window_width()),
-        static_cast<unsigned>(register_window_height()), static_cast<unsigned>(window_border()), frontend.black_pixel,
-        frontend.white_pixel);
+    register_window_x = hints.x + register_window_offset();
+    register_window_y = hints.y;
+    create_register_window();
 
     intern_atoms();
     set_wm_properties(argc, argv);
@@ -196,13 +225,22 @@ void create_windows(int argc, char** argv) {
     frontend.help_cursor = build_help_cursor();
 }
 
+void note_window_gone(Window window) { gone_windows[gone_count++ % GONE_WINDOWS] = window; }
+
+void create_register_window() {
+    frontend.register_window = XCreateSimpleWindow(
+        frontend.connection, root_window(), register_window_x, register_window_y,
+        static_cast<unsigned>(register_window_width()), static_cast<unsigned>(register_window_height()),
+        static_cast<unsigned>(window_border()), frontend.black_pixel, frontend.white_pixel);
+    XSelectInput(frontend.connection, frontend.register_window, ExposureMask | StructureNotifyMask);
+}
+
 void start_input() {
     Display* dpy = frontend.connection;
     XSelectInput(dpy, frontend.panel_window,
                  KeyPressMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
-                     ExposureMask);
+                     ExposureMask | StructureNotifyMask);
     XMapWindow(dpy, frontend.panel_window);
-    XSelectInput(dpy, frontend.register_window, ExposureMask);
 }
 
 void select_pointer(int kind) {

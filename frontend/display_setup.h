@@ -37,6 +37,12 @@ extern FrontEndState frontend;
 void connect_display();
 void create_windows(int argc, char** argv);
 void start_input();
+// Makes the register window (unmapped) beside where the panel was placed; again after another
+// client destroyed it.
+void create_register_window();
+// Errors about a window of the program's that another client destroyed are no fault of the
+// program's and are passed over; this one is gone (the panel, the register window, a menu).
+void note_window_gone(Window window);
 
 // Steps of the set-up above, callable on their own so that tests can run them on a chosen visual.
 void allocate_palette();

@@ -3,6 +3,7 @@
 #include "frontend/event_loop.h"
 
 #include "config/help.h"
+#include "config/options.h"
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"
@@ -18,6 +19,7 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 
 InputState input = {0, NO_KEY_ROW, 0, 0, 0, 0, 0};
@@ -117,6 +119,11 @@ int on_mapping_notify(XEvent* event) {
     return EV_NONE;
 }
 
+int on_destroy(XEvent* event) {
+    window_destroyed(event->xdestroywindow.window);
+    return EV_NONE;
+}
+
 using EventHandler = int (*)(XEvent* event);
 
 // Event types without a handler (KeyRelease among them) are EV_NONE.
@@ -134,6 +141,7 @@ constexpr std::array<EventHandler, LASTEvent> make_handlers() {
     handler[SelectionClear] = on_selection_clear;
     handler[SelectionNotify] = on_selection_notify;
     handler[MappingNotify] = on_mapping_notify;
+    handler[DestroyNotify] = on_destroy;
     return handler;
 }
 constexpr std::array<EventHandler, LASTEvent> HANDLERS = make_handlers();
@@ -168,6 +176,20 @@ int next_event() {
     take_next_event(&event);
     if (event.type < 0 || event.type >= LASTEvent || HANDLERS[event.type] == nullptr) return EV_NONE;
     return HANDLERS[event.type](&event);
+}
+
+void window_destroyed(Window window) {
+    note_window_gone(window);
+    if (window == frontend.panel_window) {
+        std::fprintf(stderr, "%s: the panel window was destroyed\n", options.program_name);
+        std::exit(1);
+    }
+    if (window == frontend.register_window) {
+        // The next MEM makes a new one.
+        frontend.register_window = None;
+        calc.registers_shown = 0;
+    }
+    if (window == digit_menu_window()) forget_digit_menu();
 }
 
 int collapse_exposures(XEvent* first) {

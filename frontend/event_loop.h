@@ -48,6 +48,9 @@ int key_position_row();
 // through the handler of its type.
 int next_event();
 int collapse_exposures(XEvent* first);
+// Another client destroyed one of the program's windows: without the panel the program ends with
+// status 1; a register window or digit menu that is gone is made anew when next needed.
+void window_destroyed(Window window);
 void dispatch_event(int code);
 // The hit test of a button press; true when it hit a key face.
 bool press_at_pointer(int down_code);

@@ -194,7 +194,7 @@ void paint_panel(bool toggle_labels) {
 }
 
 void paint_registers() {
-    if (calc.registers_shown == 0) return;
+    if (calc.registers_shown == 0 || frontend.register_window == None) return;
     // Formatting a register must not disturb a number being typed.
     int new_entry = calc.new_entry, point_typed = calc.point_typed, exponent_entry = calc.exponent_entry;
     Window registers = frontend.register_window;
@@ -214,6 +214,10 @@ void paint_registers() {
 
 void toggle_register_window() {
     calc.registers_shown = !calc.registers_shown;
+    if (frontend.register_window == None) {  // another client destroyed it
+        create_register_window();
+        set_register_properties();
+    }
     if (calc.registers_shown) {
         place_register_window();
         XMapWindow(frontend.connection, frontend.register_window);

@@ -155,20 +155,6 @@ void set_panel_identity() {
     if (identity.startup_pending) set_utf8(panel, ATOM_NET_STARTUP_ID, identity.startup_id);
 }
 
-void set_register_properties() {
-    Display* dpy = frontend.connection;
-    Window registers = frontend.register_window;
-    set_identity(registers);
-    XStoreName(dpy, registers, REGISTER_WINDOW_NAME);
-    set_utf8(registers, ATOM_NET_WM_NAME, REGISTER_WINDOW_NAME);
-    XSetTransientForHint(dpy, registers, frontend.panel_window);
-    Atom delete_window = atom_of(ATOM_WM_DELETE_WINDOW);
-    XSetWMProtocols(dpy, registers, &delete_window, 1);
-    Atom utility = atom_of(ATOM_NET_WM_WINDOW_TYPE_UTILITY);
-    set_atoms(registers, ATOM_NET_WM_WINDOW_TYPE, &utility, 1);
-    set_register_state();
-    set_register_hints(frontend.size_hints.x + register_window_offset(), frontend.size_hints.y);
-}
 
 // The window manager's frame round the panel, from _NET_FRAME_EXTENTS (left, right, top, bottom); 0
 // without a window manager or when the property is not believable.
@@ -219,6 +205,21 @@ void send_startup_remove() {
 }
 
 }  // namespace
+
+void set_register_properties() {
+    Display* dpy = frontend.connection;
+    Window registers = frontend.register_window;
+    set_identity(registers);
+    XStoreName(dpy, registers, REGISTER_WINDOW_NAME);
+    set_utf8(registers, ATOM_NET_WM_NAME, REGISTER_WINDOW_NAME);
+    XSetTransientForHint(dpy, registers, frontend.panel_window);
+    Atom delete_window = atom_of(ATOM_WM_DELETE_WINDOW);
+    XSetWMProtocols(dpy, registers, &delete_window, 1);
+    Atom utility = atom_of(ATOM_NET_WM_WINDOW_TYPE_UTILITY);
+    set_atoms(registers, ATOM_NET_WM_WINDOW_TYPE, &utility, 1);
+    set_register_state();
+    set_register_hints(frontend.size_hints.x + register_window_offset(), frontend.size_hints.y);
+}
 
 void intern_atoms() {
     XInternAtoms(frontend.connection, const_cast<char**>(ATOM_NAMES), ATOM_ID_COUNT, False, atoms);

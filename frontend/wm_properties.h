@@ -47,6 +47,8 @@ constexpr int STARTUP_ID_MAX = 255;     // a longer DESKTOP_STARTUP_ID is taken 
 void set_wm_properties(int argc, char** argv);
 // The panel was shown for the first time: tell the launcher the start is over.
 void panel_shown();
+// The register window's properties, set again on a new one after another client destroyed it.
+void set_register_properties();
 // Before MEM maps the register window: its place beside the panel as the panel now stands.
 void place_register_window();
 // Give a window of ours the popup-menu kind (the digit menu).
