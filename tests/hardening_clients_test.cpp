@@ -21,21 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CIPHRONA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CIPHRONA_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -121,14 +112,6 @@ void answer_with(Display* dpy, const XSelectionRequestEvent& request, Atom type,
 void wait_past_the_paste_deadline() {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     wait_until([&] { return std::chrono::steady_clock::now() >= until; }, 5000);
-}
-
-long resident_kb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    return -1;
 }
 
 // The centre of a keypad face on the root window, by its key character.
@@ -376,8 +359,8 @@ TEST(HardeningClients, SelectionRequestsNamingWhatIsNotThere) {
 }
 
 // Floods of events from another client, sent faster than any user types: a key typed after them
-// is answered, the registers are kept, and the program's memory does not keep what the flood
-// brought (checked in the normal build; the sanitizer's quarantine keeps freed memory resident).
+// is answered and the registers are kept. (The time and memory a flood costs are measured by
+// bench/burst_bench.)
 TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
     struct Row {
         const char* what;
@@ -437,7 +420,6 @@ TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
         ExternalApp app = start_calculator();
         Display* dpy = app.display;
         ASSERT_TRUE(store_register(app)) << row.what;
-        long idle_kb = resident_kb(app.program.pid);
         for (int i = 0; i < row.count; i++) {
             XEvent event{};
             row.make(dpy, app.panel, i, &event);
@@ -446,11 +428,6 @@ TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
         XSync(dpy, False);
         EXPECT_TRUE(type_and_expect(dpy, app.panel, "5", "5", ANSWER_MS)) << row.what << ", " << row.count;
         EXPECT_TRUE(registers_kept(app)) << row.what;
-#ifndef CIPHRONA_SANITIZED
-        long after_kb = resident_kb(app.program.pid);
-        EXPECT_LT(after_kb - idle_kb, 16 * 1024) << row.what << ": " << idle_kb << " kB idle, " << after_kb
-                                                 << " kB after the flood";
-#endif
         expect_quits_cleanly(app, row.what);
         external_stop(app);
     }
