@@ -87,14 +87,7 @@ bool next_request(Display* dpy, Window owner, XSelectionRequestEvent* request) {
 }
 
 void send_notify(Display* dpy, const XSelectionRequestEvent& request, Atom property) {
-    XSelectionEvent notify{};
-    notify.type = SelectionNotify;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.time = request.time;
-    notify.property = property;
-    XSendEvent(dpy, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+    send_selection_notify(dpy, request, property);
     XSync(dpy, False);
 }
 
@@ -122,22 +115,6 @@ void key_face_centre(Display* dpy, Window panel, unsigned char key, int* x, int*
     panel_origin(dpy, panel, &x0, &y0);
     *x = x0 + 10 + 49 * c + 22;
     *y = y0 + 40 + 57 * r + (face == 0 ? 13 : 39);
-}
-
-// A viewable child of the root that is not `except`, of the register window's size.
-Window find_register_window(Display* dpy, Window except) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return None;
-    for (unsigned i = 0; i < count && found == None; i++) {
-        XWindowAttributes a;
-        if (children[i] != except && XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable &&
-            a.width == 309 && a.height == 200)
-            found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
 }
 
 bool viewable(Display* dpy, Window w) {
@@ -454,7 +431,7 @@ TEST(HardeningClients, PanelDestroyedByAnotherClient) {
          [](Display* dpy, Window panel) {
              fake_character(dpy, 'M');
              XSync(dpy, False);
-             wait_until([&] { return find_register_window(dpy, panel) != None; });
+             wait_until([&] { return viewable_register_window(dpy) != None; });
              XDestroyWindow(dpy, panel);
          }},
     };
@@ -481,7 +458,7 @@ TEST(HardeningClients, RegisterWindowDestroyedByAnotherClient) {
         // MEM shows the register window; a second MEM hides it again for the hidden case.
         ASSERT_TRUE(type_and_expect(dpy, app.panel, "M", "0.00")) << what;
         Window registers = None;
-        ASSERT_TRUE(wait_until([&] { return (registers = find_register_window(dpy, app.panel)) != None; })) << what;
+        ASSERT_TRUE(wait_until([&] { return (registers = viewable_register_window(dpy)) != None; })) << what;
         if (!shown) {
             ASSERT_TRUE(type_and_expect(dpy, app.panel, "M", "0.00")) << what;
             ASSERT_TRUE(wait_until([&] { return !viewable(dpy, registers); })) << what;
@@ -494,7 +471,7 @@ TEST(HardeningClients, RegisterWindowDestroyedByAnotherClient) {
         Window fresh = None;
         for (int press = 0; press < 2 && fresh == None; press++) {
             ASSERT_TRUE(type_and_expect(dpy, app.panel, "M", "0.00")) << what;
-            wait_until([&] { return (fresh = find_register_window(dpy, app.panel)) != None; }, 3000);
+            wait_until([&] { return (fresh = viewable_register_window(dpy)) != None; }, 3000);
         }
         ASSERT_NE(fresh, static_cast<Window>(None)) << what << ": MEM shows no register window";
         EXPECT_NE(fresh, registers) << what;

@@ -71,22 +71,6 @@ void wait_until_idle(pid_t pid) {
     }
 }
 
-// The register window (309 x 200, a top-level window of its own) when it is on the screen.
-Window viewable_register_window(Display* dpy) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return None;
-    for (unsigned i = 0; i < count && found == None; i++) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 &&
-            a.height == 200)
-            found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 // The QUIT/OFF key (row 5, column 0), with its border, which random presses leave alone.
 bool on_quit_key(int x, int y) { return x >= 8 && x <= 56 && y >= 323 && y <= 379; }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/window_props.h"
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -49,20 +50,14 @@ void serve_requests() {
     while (XCheckTypedWindowEvent(dpy, peer.window, SelectionRequest, &event)) {
         if (!peer.answer) continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
-        XSelectionEvent notify{};
-        notify.type = SelectionNotify;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.time = request.time;
-        notify.property = None;
+        Atom property = None;
         if ((request.target == peer.utf8 && peer.offers_utf8) || request.target == XA_STRING) {
             XChangeProperty(dpy, request.requestor, request.property, request.target, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(peer.offered.data()),
                             static_cast<int>(peer.offered.size()));
-            notify.property = request.property;
+            property = request.property;
         }
-        XSendEvent(dpy, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+        send_selection_notify(dpy, request, property);
     }
     XSync(dpy, False);
 }

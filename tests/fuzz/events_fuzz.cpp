@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 
 #include "support/app.h"
+#include "support/window_props.h"
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -64,18 +65,11 @@ void serve_selection_requests() {
         XNextEvent(dpy, &event);
         if (event.type != SelectionRequest) continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
-        XSelectionEvent notify{};
-        notify.type = SelectionNotify;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.time = request.time;
-        notify.property = request.property;
         int unit = paste_format == 32 ? 4 : paste_format == 16 ? 2 : 1;
         XChangeProperty(dpy, request.requestor, request.property, paste_type, paste_format, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(paste_text.data()),
                         static_cast<int>(paste_text.size()) / unit);
-        XSendEvent(dpy, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+        send_selection_notify(dpy, request, request.property);
         XSync(dpy, False);
     }
 }

@@ -179,3 +179,29 @@ std::string normal_hints_text(Display* dpy, Window window) {
         if (size.flags & f.flag) out += std::string(" ") + f.name;
     return out;
 }
+
+Window viewable_register_window(Display* dpy) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return None;
+    for (unsigned i = 0; i < count && found == None; i++) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 &&
+            a.height == 200)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+void send_selection_notify(Display* dpy, const XSelectionRequestEvent& request, Atom property) {
+    XSelectionEvent notify{};
+    notify.type = SelectionNotify;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.time = request.time;
+    notify.property = property;
+    XSendEvent(dpy, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&notify));
+}

@@ -57,3 +57,11 @@ WindowPosition frame_position(Display* dpy, Window window);
 // "WxH min WxH max WxH at X,Y" and the flags set among PPosition, PSize, PMinSize, PMaxSize and
 // USPosition; "none" without hints.
 std::string normal_hints_text(Display* dpy, Window window);
+
+// The register window (309 x 200, a top-level window of its own) when it is on the screen; None
+// when it is not.
+Window viewable_register_window(Display* dpy);
+
+// Answer a selection request as its owner does: a SelectionNotify naming `property` (None for a
+// refusal) sent to the requestor.
+void send_selection_notify(Display* dpy, const XSelectionRequestEvent& request, Atom property);
