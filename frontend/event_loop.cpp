@@ -120,7 +120,8 @@ int on_mapping_notify(XEvent* event) {
 }
 
 int on_destroy(XEvent* event) {
-    window_destroyed(event->xdestroywindow.window);
+    // Only the server's own word counts: any client may send a DestroyNotify naming our windows.
+    if (!event->xdestroywindow.send_event) window_destroyed(event->xdestroywindow.window);
     return EV_NONE;
 }
 
@@ -179,6 +180,7 @@ int next_event() {
 }
 
 void window_destroyed(Window window) {
+    if (window == None) return;
     note_window_gone(window);
     if (window == frontend.panel_window) {
         std::fprintf(stderr, "%s: the panel window was destroyed\n", options.program_name);

@@ -453,6 +453,12 @@ TEST(HardeningClients, RegisterWindowDestroyedByAnotherClient) {
     Display* dpy = app.display;
     XSetErrorHandler(ignore_error);
     ASSERT_TRUE(store_register(app));
+    // A DestroyNotify that another client made up, naming the panel, is no destroyed panel.
+    XEvent forged{};
+    forged.xdestroywindow.type = DestroyNotify;
+    forged.xdestroywindow.event = forged.xdestroywindow.window = app.panel;
+    XSendEvent(dpy, app.panel, False, StructureNotifyMask, &forged);
+    XSync(dpy, False);
     for (bool shown : {true, false}) {
         const char* what = shown ? "destroyed while shown" : "destroyed while hidden";
         // MEM shows the register window; a second MEM hides it again for the hidden case.
