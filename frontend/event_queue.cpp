@@ -136,4 +136,7 @@ bool peek_next_event(XEvent* event) {
     return anything_queued();
 }
 
-bool events_queued() { return anything_queued() || XEventsQueued(frontend.connection, QueuedAlready) > 0; }
+bool events_queued() {
+    fill();
+    return anything_queued();
+}

@@ -20,5 +20,7 @@ void take_next_event(XEvent* event);
 bool take_queued_exposure(XEvent* event);
 // The event take_next_event would give now, left in the queue; false when none has arrived.
 bool peek_next_event(XEvent* event);
-// Whether an event is waiting, in this queue or in Xlib's, without reading the connection.
+// Whether take_next_event has an event to give without waiting, after taking in what has arrived
+// (what Xlib holds and what the connection has ready; an event the queue passes over, such as an
+// exposure of another window, counts for nothing).
 bool events_queued();

@@ -81,8 +81,8 @@ void pump() {
         XSync(test_display(), False);
         serve_selection_requests();
         XSync(dpy, False);
-        if (!events_queued() && XPending(dpy) == 0 && XPending(test_display()) == 0) return;
-        while (events_queued() || XPending(dpy) > 0) dispatch_event(next_event());
+        if (!events_queued() && XPending(test_display()) == 0) return;
+        while (events_queued()) dispatch_event(next_event());
     }
 }
 

@@ -61,8 +61,8 @@ void app_pump() {
     for (;;) {
         XSync(test_dpy, False);
         XSync(dpy, False);
-        if (!events_queued() && XPending(dpy) == 0) break;
-        while (events_queued() || XPending(dpy) > 0) dispatch_event(next_event());
+        if (!events_queued()) break;
+        while (events_queued()) dispatch_event(next_event());
     }
 }
 
