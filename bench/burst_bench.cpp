@@ -221,38 +221,42 @@ int main(int argc, char** argv) {
        << " events to the panel with XSendEvent as fast as the server takes them and waits for the server "
           "(XSync); then one digit is typed through XTEST. \"Answer\" is from the typed key until the display "
           "strip's pixels change: the key comes behind the whole burst, so it is the time the program takes "
-          "to work through what is left of it. CPU is the program's user and system time from the start of the "
+          "to work through what is left of it; \"burst start to answer\" adds the sending. CPU is the program's user and system time from the start of the "
           "burst to the answer. VmRSS idle is taken after three typed keys, before the burst; drained is "
           "taken 0.2 s after the answer; peak is VmHWM. "
        << settings.runs << " runs of each burst, each on a new server and program; medians, and the worst run.\n\n"
        << "Targets: the key answered within " << settings.answer_target_ms / 1000
        << " s, and VmRSS drained within " << settings.memory_target_kb / 1024 << " MB of idle.\n\n"
-       << "| burst | sending | answer (median, worst) | CPU | VmRSS idle | peak | drained | targets |\n"
-       << "|---|---|---|---|---|---|---|---|\n";
+       << "| burst | sending | answer (median, worst) | burst start to answer | CPU | VmRSS idle | peak | drained "
+          "(median, worst) | runs that met both targets |\n"
+       << "|---|---|---|---|---|---|---|---|---|\n";
     for (const Burst& burst : bursts) {
-        std::vector<double> send, answer, cpu, idle, peak, drained;
-        bool met = true;
-        double worst = 0;
+        std::vector<double> send, answer, total, cpu, idle, peak, drained;
+        int met = 0;
+        double worst = 0, worst_drained = 0;
         for (int run = 0; run < settings.runs; run++) {
             Figures f = run_once(burst);
             std::fprintf(stderr, "burst_bench: %s run %d: answer %.0f ms, idle %ld kB, drained %ld kB\n", burst.name,
                          run + 1, f.answer_ms, f.idle_kb, f.drained_kb);
             send.push_back(f.send_ms);
             answer.push_back(f.answer_ms);
+            total.push_back(f.send_ms + f.answer_ms);
             cpu.push_back(f.cpu_ms);
             idle.push_back(static_cast<double>(f.idle_kb));
             peak.push_back(static_cast<double>(f.peak_kb));
             drained.push_back(static_cast<double>(f.drained_kb));
-            if (f.answer_ms < 0 || f.answer_ms > settings.answer_target_ms ||
-                f.drained_kb - f.idle_kb > settings.memory_target_kb)
-                met = false;
+            if (f.answer_ms >= 0 && f.answer_ms <= settings.answer_target_ms &&
+                f.drained_kb - f.idle_kb <= settings.memory_target_kb)
+                met++;
+            if (static_cast<double>(f.drained_kb) > worst_drained) worst_drained = static_cast<double>(f.drained_kb);
             if (f.answer_ms > worst || f.answer_ms < 0) worst = f.answer_ms < 0 ? 1e12 : f.answer_ms;
         }
         char row[512];
         std::snprintf(row, sizeof row,
-                      "| %ld %s | %.0f ms | %.0f ms, %.0f ms | %.0f ms | %.0f kB | %.0f kB | %.0f kB | **%s** |\n",
-                      settings.count, burst.name, median(send), median(answer), worst, median(cpu), median(idle),
-                      median(peak), median(drained), met ? "met" : "missed");
+                      "| %ld %s | %.0f ms | %.1f ms, %.1f ms | %.0f ms | %.0f ms | %.0f kB | %.0f kB | %.0f kB, %.0f kB | "
+                      "**%d of %d** |\n",
+                      settings.count, burst.name, median(send), median(answer), worst, median(total), median(cpu),
+                      median(idle), median(peak), median(drained), worst_drained, met, settings.runs);
         md << row;
     }
     if (settings.out == "-") {
