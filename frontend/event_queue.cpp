@@ -10,6 +10,8 @@
 
 #include "frontend/display_setup.h"
 
+#include <X11/Xlibint.h>
+#include <malloc.h>
 #include <poll.h>
 #include <time.h>
 
@@ -72,7 +74,7 @@ bool connection_readable(Display* dpy) {
 // Takes what has arrived, without waiting: the events Xlib holds, then what the connection has
 // ready, while the ring has room and within the batch limit. XNextEvent reads one buffer of the
 // connection at a time; XPending or XEventsQueued after reading would read all the server has
-// queued for the program into Xlib's queue, whose memory Xlib keeps for good.
+// queued for the program into Xlib's queue (see release_spare_entries for its memory).
 void fill() {
     Display* dpy = frontend.connection;
     queue.ran_dry = false;
@@ -85,6 +87,29 @@ void fill() {
         XNextEvent(dpy, &event);
         take_in(event);
     }
+}
+
+// Xlib keeps every queue entry it ever needed on a free list of its own and never gives one back,
+// so a burst that once got ahead of the program (Xlib reads all that the server has sent whenever
+// it reads) would hold its memory for good. Before the program waits, the entries past a few
+// kept for the next events go back to the allocator, and after a large release its free pages go
+// back to the system. Each entry is given back once, so this costs a constant amount per event
+// that came in.
+constexpr int SPARE_ENTRIES_KEPT = 64;
+constexpr int ENTRIES_WORTH_TRIMMING = 4096;
+
+void release_spare_entries(Display* dpy) {
+    _XQEvent* last_kept = dpy->qfree;
+    for (int kept = 1; last_kept != nullptr && kept < SPARE_ENTRIES_KEPT; kept++) last_kept = last_kept->next;
+    if (last_kept == nullptr) return;
+    int released = 0;
+    for (_XQEvent* entry = last_kept->next; entry != nullptr; released++) {
+        _XQEvent* next = entry->next;
+        Xfree(entry);
+        entry = next;
+    }
+    last_kept->next = nullptr;
+    if (released >= ENTRIES_WORTH_TRIMMING) malloc_trim(0);
 }
 
 }  // namespace
@@ -117,6 +142,7 @@ void take_next_event(XEvent* event) {
             fill();  // an exposure waits for its interval while more come in
             continue;
         }
+        release_spare_entries(dpy);
         XEvent arrived;
         XNextEvent(dpy, &arrived);  // waits
         take_in(arrived);

@@ -22,11 +22,21 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <csignal>
+#include <fstream>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CIPHRONA_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CIPHRONA_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -408,6 +418,56 @@ TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
         expect_quits_cleanly(app, row.what);
         external_stop(app);
     }
+}
+
+// Resident memory of a process, in kB (0 when it cannot be read).
+long resident_kb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+    return 0;
+}
+
+// A flood that got ahead of the program (here: sent while it was stopped, so that all of it is
+// waiting when it reads again) is worked through, and once the program is idle again its memory
+// is back near what it was before: nothing of the flood is held for good.
+TEST(HardeningClients, FloodThatGotAheadGivesItsMemoryBack) {
+    constexpr int FLOOD = 300000;           // about 60 MB in Xlib's queue at once
+    constexpr long MARGIN_KB = 10 * 1024;  // what the program may keep of it
+    ExternalApp app = start_calculator();
+    Display* dpy = app.display;
+    ASSERT_TRUE(store_register(app));
+    long idle_kb = resident_kb(app.program.pid);
+    ASSERT_GT(idle_kb, 0);
+    Atom junk = XInternAtom(dpy, "CIPHRONA_JUNK", False);
+    ASSERT_EQ(kill(app.program.pid, SIGSTOP), 0);
+    for (int i = 0; i < FLOOD; i++) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = app.panel;
+        event.xclient.message_type = junk;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = i;
+        XSendEvent(dpy, app.panel, False, NoEventMask, &event);
+    }
+    XSync(dpy, False);
+    ASSERT_EQ(kill(app.program.pid, SIGCONT), 0);
+    EXPECT_TRUE(type_and_expect(dpy, app.panel, "5", "5", ANSWER_MS));
+#ifdef CIPHRONA_SANITIZED
+    // The sanitizer's allocator holds freed memory back in quarantine: only the outcome counts.
+#else
+    long now_kb = 0;
+    wait_until([&] { return (now_kb = resident_kb(app.program.pid)) - idle_kb <= MARGIN_KB; }, 30000);
+    EXPECT_LE(now_kb - idle_kb, MARGIN_KB) << "idle " << idle_kb << " kB, after the flood " << now_kb << " kB";
+#endif
+    EXPECT_TRUE(registers_kept(app));
+    expect_quits_cleanly(app, "after the flood");
+    external_stop(app);
 }
 
 // Windows destroyed by another client. Without its panel the calculator ends, with one line on
