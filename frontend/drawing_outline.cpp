@@ -13,10 +13,14 @@
 
 OutlineText outline;
 
-//                                               family              bold   core pixel size
+// The two monospaced roles go by the core fonts' cell, 6 pixels wide: DejaVu Sans Mono's advance is
+// 0.6 of its pixel size, so at 10 pixels a scale its text is exactly as wide as the core font's times
+// the scale, and every line fits where it fitted at scale 1 (at "fixed"'s own 13, a 50-column help
+// line ran a quarter past the panel's edge). The big font's labels are one or two characters.
+//                                               family              bold   pixels a scale
 const OutlineFace OUTLINE_FACES[OUTLINE_FONT_COUNT] = {
     /* FONT_SMALL, "6x10" */                     {"DejaVu Sans Mono", false, 10},
-    /* FONT_NORMAL, "fixed" */                   {"DejaVu Sans Mono", false, 13},
+    /* FONT_NORMAL, "fixed" */                   {"DejaVu Sans Mono", false, 10},
     /* FONT_BIG, "helvetica-bold-14" */          {"DejaVu Sans",      true,  14},
 };
 static_assert(sizeof OUTLINE_FACES / sizeof OUTLINE_FACES[0] == 3, "one face per FontSel");

@@ -11,11 +11,12 @@ constexpr int OUTLINE_FONT_COUNT = 3;    // one per FontSel
 constexpr int OUTLINE_WINDOW_COUNT = 3;  // the panel, the register window, the digit menu
 constexpr int OUTLINE_REASON_SIZE = 160;
 
-// The outline face that stands in for each core font, at scale times that font's pixel size.
+// The outline face that stands in for each core font, at scale times its pixels a scale.
 struct OutlineFace {
     const char* family;   // a family of fonts-dejavu-core
     bool bold;
-    int core_pixel_size;  // pixel size of the core font it replaces
+    int core_pixel_size;  // pixel size at scale 1: the core font's, or for a monospaced face the one
+                          // whose cell is as wide as the core font's
 };
 extern const OutlineFace OUTLINE_FACES[OUTLINE_FONT_COUNT];
 

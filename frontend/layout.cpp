@@ -47,6 +47,7 @@ constexpr int HELP_TEXT_X = 5, HELP_FIRST_Y = 15, HELP_LINE_STEP = 15, HELP_MISS
 // The digit menu.
 constexpr int MENU_PAD = 6;        // left of the texts, and above and below each row's text together
 constexpr int MENU_MIN_WIDTH = 60;
+constexpr int MENU_MIN_ROW = 19;   // a row of the "fixed" font's 13 pixels and the pad
 constexpr int MENU_BORDER = 1;
 constexpr int POINTER_INSET = 12;  // the pointer sits this far inside the title row's left edge
 constexpr int TITLE_ROW = 0;
@@ -161,6 +162,8 @@ MenuLayout lay_out_menu(int widest_text, int text_height, int screen_width, int 
     MenuLayout menu{};
     int border = menu_border();
     menu.row_height = text_height + scaled(MENU_PAD);
+    // The outline font's line may be a little lower than the core font's times the scale.
+    if (menu.row_height < scaled(MENU_MIN_ROW)) menu.row_height = scaled(MENU_MIN_ROW);
     menu.height = menu.row_height * MENU_ROWS;
     menu.width = widest_text + 2 * scaled(MENU_PAD);
     if (menu.width < scaled(MENU_MIN_WIDTH)) menu.width = scaled(MENU_MIN_WIDTH);

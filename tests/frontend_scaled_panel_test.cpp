@@ -9,6 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/scale_choice.h"
 
@@ -18,6 +19,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ bool reference_monochrome = false;
 // The test's own outline font for a role, the one the program is to use at that scale.
 XftFont* reference_font(Display* dpy, int role, int scale) {
     const char* family = role == FONT_BIG ? "DejaVu Sans" : "DejaVu Sans Mono";
-    int size = (role == FONT_SMALL ? 10 : role == FONT_NORMAL ? 13 : 14) * scale;
+    int size = (role == FONT_BIG ? 14 : 10) * scale;
     char name[128];
     std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s", family, size, role == FONT_BIG ? ":bold" : "",
                   reference_monochrome ? ":antialias=false" : "");
@@ -174,6 +176,24 @@ TEST_P(Sizes, WindowsHintsIconAndPointer) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, Sizes, testing::Values(2, 3));
+
+// The monospaced text keeps its scale-1 width times the scale: a cell of the core fonts is 6 pixels
+// wide, so every line still fits where it fitted, the help file's 50 columns among them.
+class TextWidths : public testing::TestWithParam<int> {};
+
+TEST_P(TextWidths, MonospacedTextIsItsWidthAtScaleOneTimesTheScale) {
+    const int n = GetParam();
+    app_start(program_args(n), UHD);
+    for (int role : {FONT_SMALL, FONT_NORMAL})
+        EXPECT_EQ(text_width(role, "0123456789", 10), 10 * 6 * n) << "role " << role << " at scale " << n;
+    std::ifstream help(HELP);
+    std::string line, widest;
+    while (std::getline(help, line))
+        if (line.size() > widest.size()) widest = line;
+    int width = text_width(FONT_NORMAL, widest.c_str(), static_cast<int>(widest.size()));
+    EXPECT_LE(5 * n + width, 309 * n) << "\"" << widest << "\" is " << width << " pixels wide at scale " << n;
+}
+INSTANTIATE_TEST_SUITE_P(Scales, TextWidths, testing::Values(2, 3, 4));
 
 Rgb shown_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
 
