@@ -4,6 +4,7 @@
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
+#include "frontend/event_queue.h"
 #include "frontend/layout.h"
 #include "frontend/wm_properties.h"
 
@@ -36,8 +37,7 @@ DigitMenu menu;
 struct HeldEvents {
     XEvent events[MENU_HELD_EVENTS];  // in arrival order
     int count;
-    bool panel_exposed, registers_exposed;
-    XEvent panel_exposure, registers_exposure;
+    NotedExposures exposures;
     // Once `events` is full, the right button's release is left in Xlib's queue behind the key
     // presses that came before it; this is a copy of it.
     bool release_left;
@@ -182,16 +182,7 @@ Bool menu_takes(Display*, XEvent* event, XPointer) {
 }
 
 void hold_event(const XEvent& event) {
-    if (event.type == Expose) {
-        if (event.xexpose.window == frontend.panel_window) {
-            held.panel_exposed = true;
-            held.panel_exposure = event;
-        } else if (event.xexpose.window == frontend.register_window) {
-            held.registers_exposed = true;
-            held.registers_exposure = event;
-        }
-        return;
-    }
+    if (note_exposure(&held.exposures, event)) return;
     // Crossings: the menu appearing under the pointer and its grab make the pointer leave the panel;
     // that is no movement of the user's and must not cancel the held press. Other buttons while the
     // right one is held count for nothing, as in the event loop.
@@ -329,14 +320,8 @@ void give_back(XEvent* release) {
     Display* dpy = frontend.connection;
     if (!held.release_left) XPutBackEvent(dpy, release);
     for (int i = held.count - 1; i >= 0; i--) XPutBackEvent(dpy, &held.events[i]);
-    if (held.registers_exposed) {
-        held.registers_exposure.xexpose.count = 0;
-        XPutBackEvent(dpy, &held.registers_exposure);
-    }
-    if (held.panel_exposed) {
-        held.panel_exposure.xexpose.count = 0;
-        XPutBackEvent(dpy, &held.panel_exposure);
-    }
+    if (held.exposures.registers_exposed) XPutBackEvent(dpy, &held.exposures.registers_exposure);
+    if (held.exposures.panel_exposed) XPutBackEvent(dpy, &held.exposures.panel_exposure);
 }
 
 }  // namespace
@@ -367,7 +352,7 @@ int choose_digit(int menu_position) {
                       static_cast<unsigned>(menu.place.height));
     XMapRaised(dpy, menu.window);
     held.count = 0;
-    held.panel_exposed = held.registers_exposed = false;
+    held.exposures.panel_exposed = held.exposures.registers_exposed = false;
     held.release_left = false;
     int grab = XGrabPointer(dpy, menu.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                                          EnterWindowMask | LeaveWindowMask,

@@ -21,9 +21,7 @@ struct EventQueue {
     XEvent events[EVENT_QUEUE_SIZE];  // a ring, oldest at `head`
     int head;
     int count;
-    bool panel_exposed;     // an exposure of the panel with count 0 came in
-    bool registers_exposed;  // the same for the register window
-    XEvent panel_exposure, registers_exposure;
+    NotedExposures exposures;
     bool ran_dry;                // the last fill took all that had arrived
     long long exposure_given_ms;  // when an exposure was last given out
 };
@@ -31,24 +29,12 @@ struct EventQueue {
 EventQueue queue;
 
 void take_in(const XEvent& event) {
-    if (event.type == Expose) {
-        // Only the last exposure of a series (count 0) asks for a repaint; the rest, and
-        // exposures of any other window, are passed over.
-        if (event.xexpose.count != 0) return;
-        if (event.xexpose.window == frontend.panel_window) {
-            queue.panel_exposed = true;
-            queue.panel_exposure = event;
-        } else if (event.xexpose.window == frontend.register_window) {
-            queue.registers_exposed = true;
-            queue.registers_exposure = event;
-        }
-        return;
-    }
+    if (note_exposure(&queue.exposures, event)) return;
     // never false: fill stops when the ring is full
     if (queue.count < EVENT_QUEUE_SIZE) queue.events[(queue.head + queue.count++) % EVENT_QUEUE_SIZE] = event;
 }
 
-bool exposed() { return queue.panel_exposed || queue.registers_exposed; }
+bool exposed() { return queue.exposures.panel_exposed || queue.exposures.registers_exposed; }
 bool anything_queued() { return queue.count > 0 || exposed(); }
 
 long long monotonic_ms() {
@@ -114,16 +100,29 @@ void release_spare_entries(Display* dpy) {
 
 }  // namespace
 
+bool note_exposure(NotedExposures* notes, const XEvent& event) {
+    if (event.type != Expose) return false;
+    if (event.xexpose.count != 0) return true;
+    if (event.xexpose.window == frontend.panel_window) {
+        notes->panel_exposed = true;
+        notes->panel_exposure = event;
+    } else if (event.xexpose.window == frontend.register_window) {
+        notes->registers_exposed = true;
+        notes->registers_exposure = event;
+    }
+    return true;
+}
+
 bool take_queued_exposure(XEvent* event) {
     if (exposed()) queue.exposure_given_ms = monotonic_ms();
-    if (queue.panel_exposed) {
-        queue.panel_exposed = false;
-        *event = queue.panel_exposure;
+    if (queue.exposures.panel_exposed) {
+        queue.exposures.panel_exposed = false;
+        *event = queue.exposures.panel_exposure;
         return true;
     }
-    if (queue.registers_exposed) {
-        queue.registers_exposed = false;
-        *event = queue.registers_exposure;
+    if (queue.exposures.registers_exposed) {
+        queue.exposures.registers_exposed = false;
+        *event = queue.exposures.registers_exposure;
         return true;
     }
     return false;
@@ -156,7 +155,7 @@ void take_next_event(XEvent* event) {
 bool peek_next_event(XEvent* event) {
     fill();
     if (exposure_due() || (exposed() && queue.count == 0))
-        *event = queue.panel_exposed ? queue.panel_exposure : queue.registers_exposure;
+        *event = queue.exposures.panel_exposed ? queue.exposures.panel_exposure : queue.exposures.registers_exposure;
     else if (queue.count > 0)
         *event = queue.events[queue.head];
     return anything_queued();

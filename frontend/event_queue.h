@@ -9,6 +9,16 @@ constexpr int EVENT_QUEUE_SIZE = 256;
 // costs the same small amount of work per event wherever it comes from.
 constexpr int EVENT_BATCH_LIMIT = 1024;
 
+// The last exposure of each of the two windows that asks for a repaint, kept until it is served: one
+// repaint serves any number of them.
+struct NotedExposures {
+    bool panel_exposed, registers_exposed;
+    XEvent panel_exposure, registers_exposure;
+};
+// Notes an Expose of the panel or the register window that ends its series (count 0); the rest of a
+// series, and exposures of any other window, are passed over. False for any other event.
+bool note_exposure(NotedExposures* notes, const XEvent& event);
+
 // While events keep coming in, exposures are served at most once in this many milliseconds.
 constexpr long long EXPOSURE_INTERVAL_MS = 20;
 

@@ -19,17 +19,20 @@ void clear_key(const XKeyEvent*) { press_key_row(find_button(KEY_DEL)); }
 }  // namespace
 
 // The first matching row wins: Control before Shift, so Ctrl+Shift+Insert copies.
+// clang-format off
 const KeyBinding KEY_BINDINGS[] = {
-    // modifiers    keysym        action
-    {ControlMask, XK_Insert, copy_key},
-    {ControlMask, XK_KP_Insert, copy_key},
-    {ShiftMask, XK_Insert, paste_key},
-    {ShiftMask, XK_KP_Insert, paste_key},
-    {ControlMask, XK_v, paste_clipboard_key},
-    {ControlMask, XK_V, paste_clipboard_key},
-    {0, XK_Escape, clear_key},
+    /* modifiers     keysym        action */
+    { ControlMask,   XK_Insert,    copy_key            },
+    { ControlMask,   XK_KP_Insert, copy_key            },
+    { ShiftMask,     XK_Insert,    paste_key           },
+    { ShiftMask,     XK_KP_Insert, paste_key           },
+    { ControlMask,   XK_v,         paste_clipboard_key },
+    { ControlMask,   XK_V,         paste_clipboard_key },
+    { 0,             XK_Escape,    clear_key           },
 };
+// clang-format on
 const int KEY_BINDING_COUNT = sizeof KEY_BINDINGS / sizeof KEY_BINDINGS[0];
+static_assert(sizeof KEY_BINDINGS / sizeof KEY_BINDINGS[0] == 7);
 
 namespace {
 

@@ -5,6 +5,7 @@
 // registers, or, where it has lost its panel or never got a display, end with a message.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
+#include "support/build_kind.h"
 #include "support/external_app.h"
 #include "support/program_drive.h"
 #include "support/window_props.h"
@@ -29,14 +30,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CIPHRONA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CIPHRONA_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -345,6 +338,31 @@ TEST(HardeningClients, SelectionRequestsNamingWhatIsNotThere) {
     external_stop(app);
 }
 
+namespace {
+
+// A made-up ClientMessage to the panel, the i-th of a flood: the program has no use for it.
+void client_message(Display* dpy, Window panel, int i, XEvent* event) {
+    static Atom junk = XInternAtom(dpy, "CIPHRONA_JUNK", False);
+    event->xclient.type = ClientMessage;
+    event->xclient.window = panel;
+    event->xclient.message_type = junk;
+    event->xclient.format = 32;
+    event->xclient.data.l[0] = i;
+}
+
+// Sends `count` events made by `make` to the panel as fast as the server takes them.
+void send_flood(Display* dpy, Window panel, int count,
+                const std::function<void(Display*, Window panel, int i, XEvent* event)>& make) {
+    for (int i = 0; i < count; i++) {
+        XEvent event{};
+        make(dpy, panel, i, &event);
+        XSendEvent(dpy, panel, False, NoEventMask, &event);
+    }
+    XSync(dpy, False);
+}
+
+}  // namespace
+
 // Floods of events from another client, sent faster than any user types: a key typed after them
 // is answered and the registers are kept. (The time and memory a flood costs are measured by
 // bench/burst_bench.)
@@ -353,14 +371,6 @@ TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
         const char* what;
         int count;
         std::function<void(Display*, Window panel, int i, XEvent* event)> make;
-    };
-    auto client_message = [](Display* dpy, Window panel, int i, XEvent* event) {
-        static Atom junk = XInternAtom(dpy, "CIPHRONA_JUNK", False);
-        event->xclient.type = ClientMessage;
-        event->xclient.window = panel;
-        event->xclient.message_type = junk;
-        event->xclient.format = 32;
-        event->xclient.data.l[0] = i;
     };
     auto exposure = [](Window panel, XEvent* event) {
         event->xexpose.type = Expose;
@@ -407,12 +417,7 @@ TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
         ExternalApp app = start_calculator();
         Display* dpy = app.display;
         ASSERT_TRUE(store_register(app)) << row.what;
-        for (int i = 0; i < row.count; i++) {
-            XEvent event{};
-            row.make(dpy, app.panel, i, &event);
-            XSendEvent(dpy, app.panel, False, NoEventMask, &event);
-        }
-        XSync(dpy, False);
+        send_flood(dpy, app.panel, row.count, row.make);
         EXPECT_TRUE(type_and_expect(dpy, app.panel, "5", "5", ANSWER_MS)) << row.what << ", " << row.count;
         EXPECT_TRUE(registers_kept(app)) << row.what;
         expect_quits_cleanly(app, row.what);
@@ -444,18 +449,8 @@ TEST(HardeningClients, FloodThatGotAheadGivesItsMemoryBack) {
     ASSERT_TRUE(store_register(app));
     long idle_kb = resident_kb(app.program.pid);
     ASSERT_GT(idle_kb, 0);
-    Atom junk = XInternAtom(dpy, "CIPHRONA_JUNK", False);
     ASSERT_EQ(kill(app.program.pid, SIGSTOP), 0);
-    for (int i = 0; i < FLOOD; i++) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = app.panel;
-        event.xclient.message_type = junk;
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = i;
-        XSendEvent(dpy, app.panel, False, NoEventMask, &event);
-    }
-    XSync(dpy, False);
+    send_flood(dpy, app.panel, FLOOD, client_message);
     ASSERT_EQ(kill(app.program.pid, SIGCONT), 0);
     EXPECT_TRUE(type_and_expect(dpy, app.panel, "5", "5", ANSWER_MS));
 #ifdef CIPHRONA_SANITIZED

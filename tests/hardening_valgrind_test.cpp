@@ -4,6 +4,7 @@
 // instrumented already and does not run under valgrind.)
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
+#include "support/build_kind.h"
 #include "support/program_drive.h"
 #include "support/window_props.h"
 #include "support/xserver.h"
@@ -12,14 +13,6 @@
 #include <X11/extensions/XTest.h>
 
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CIPHRONA_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CIPHRONA_SANITIZED 1
-#endif
-#endif
 
 TEST(HardeningValgrind, ScriptedSessionHasNoMemoryErrors) {
 #ifdef CIPHRONA_SANITIZED
