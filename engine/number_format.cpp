@@ -52,12 +52,15 @@ void put(TextOut& t, char c) {
     t.text[t.length] = '\0';
 }
 
-int current_accuracy() {
-    int a = calc.accuracy;
+int held_accuracy(int a) {
     if (a < 0) return 0;
     if (a > 9) return 9;
     return a;
 }
+
+int held_base(int base) { return base >= BASE_BIN && base <= BASE_HEX ? base : BASE_DEC; }
+
+int current_accuracy() { return held_accuracy(calc.accuracy); }
 
 // The display now holds a finished number: the next digit starts a new one.
 void mark_finished() {
@@ -454,44 +457,33 @@ int scientific_exponent(double x, int base) {
 
 char value_text[TEXT_SIZE];
 
-// A value that is not finite has no digits; format_value reports it, the renderers only name it.
+bool is_showable(double x) { return x * 0 == 0; }
+
+// A value that is not finite has no digits; the renderers only name it.
 bool write_if_not_finite(TextOut& t, double x) {
-    if (x * 0 == 0) return false;
+    if (is_showable(x)) return false;
     for (const char* p = "Error"; *p != '\0'; p++) put(t, *p);
-    mark_finished();
     return true;
 }
 
-// Fixed notation of x, whose rounded digits are d, into out.
-int write_fixed(char* out, int size, double x, const Digits& d, int budget) {
+// Fixed notation of x, whose rounded digits are d (accuracy of them after the point), into out.
+int write_fixed(char* out, int size, double x, const Digits& d, int accuracy, int budget) {
     TextOut t = text_out(out, size);
     if (x < 0) put(t, '-');
-    put_fixed(t, d, current_accuracy(), budget);
-    mark_finished();
+    put_fixed(t, d, accuracy, budget);
     return t.length;
 }
 
-}  // namespace
-
-int format_fixed(char* out, int size, double x, int budget) {
+int write_scientific(char* out, int size, double x, int base, int accuracy) {
     TextOut t = text_out(out, size);
     if (write_if_not_finite(t, x)) return t.length;
-    Digits d;
-    rounded_digits(d, x, current_base(), current_accuracy(), 0);
-    return write_fixed(out, size, x, d, budget);
-}
-
-int format_scientific(char* out, int size, double x) {
-    TextOut t = text_out(out, size);
-    if (write_if_not_finite(t, x)) return t.length;
-    const int base = current_base();
     const int radix = RADIX[base];
     int e = scientific_exponent(x, base);
     Digits d;
-    rounded_digits(d, x, base, current_accuracy(), e);
+    rounded_digits(d, x, base, accuracy, e);
     // The rounding can carry the mantissa up to the base ("10.00"); the exponent stays.
     if (x < 0) put(t, '-');
-    put_fixed(t, d, current_accuracy(), 26);
+    put_fixed(t, d, accuracy, 26);
     put(t, 'e');
     if (e < 0) {
         put(t, '-');
@@ -511,34 +503,55 @@ int format_scientific(char* out, int size, double x) {
         put(t, DIGITS[e / radix]);
         put(t, DIGITS[e % radix]);
     }
+    return t.length;
+}
+
+}  // namespace
+
+int format_fixed(char* out, int size, double x, int budget) {
+    TextOut t = text_out(out, size);
+    if (!write_if_not_finite(t, x)) {
+        Digits d;
+        rounded_digits(d, x, current_base(), current_accuracy(), 0);
+        t.length = write_fixed(out, size, x, d, current_accuracy(), budget);
+    }
     mark_finished();
     return t.length;
 }
 
-const char* format_value(double x) {
-    if (x * 0 != 0) {
-        copy_text(calc.display, "Error");
-        // The display text is what the display shows, also when the register window met the value.
-        show_item(ITEM_DISPLAY, calc.display);
-        calc.error = 1;
-        mark_finished();
-        show_item(ITEM_OP, "CLR");
-        return "Error";
-    }
-    const int base = current_base();
-    const int accuracy = current_accuracy();
+int format_scientific(char* out, int size, double x) {
+    const int length = write_scientific(out, size, x, current_base(), current_accuracy());
+    mark_finished();
+    return length;
+}
+
+int value_to_text(char* out, int size, double x, int base, int notation, int accuracy) {
+    base = held_base(base);
+    accuracy = held_accuracy(accuracy);
+    if (!is_showable(x)) return write_scientific(out, size, x, base, accuracy);
     const double m = x < 0 ? -x : x;
-    if (calc.notation == NOTATION_SCI || (m != 0 && (m > FIX_UPPER[base] || m < FIX_LOWER[accuracy][base]))) {
-        format_scientific(value_text, TEXT_SIZE, x);
-        return value_text;
-    }
+    if (notation == NOTATION_SCI || (m != 0 && (m > FIX_UPPER[base] || m < FIX_LOWER[accuracy][base])))
+        return write_scientific(out, size, x, base, accuracy);
     Digits d;
     rounded_digits(d, x, base, accuracy, 0);
-    if (d.count - accuracy > FIX_MAX_DIGITS) {
-        format_scientific(value_text, TEXT_SIZE, x);
-        return value_text;
-    }
-    write_fixed(value_text, TEXT_SIZE, x, d, 32);
+    if (d.count - accuracy > FIX_MAX_DIGITS) return write_scientific(out, size, x, base, accuracy);
+    return write_fixed(out, size, x, d, accuracy, 32);
+}
+
+bool can_show(double x) { return is_showable(x); }
+
+void report_unshowable_value() {
+    copy_text(calc.display, "Error");
+    // The display text is what the display shows, also when the register window met the value.
+    show_item(ITEM_DISPLAY, calc.display);
+    calc.error = 1;
+    show_item(ITEM_OP, "CLR");
+}
+
+const char* format_value(double x) {
+    value_to_text(value_text, TEXT_SIZE, x, current_base(), calc.notation, calc.accuracy);
+    if (!can_show(x)) report_unshowable_value();
+    mark_finished();
     return value_text;
 }
 

@@ -193,23 +193,24 @@ void paint_panel(bool toggle_labels) {
     paint_registers();
 }
 
+// Each register is written by the pure formatter, so painting the registers leaves the number being
+// typed as it is (its digits, point and exponent go on where they were). A register that cannot be
+// shown still puts the calculator in the error state, as meeting such a value anywhere does.
 void paint_registers() {
     if (calc.registers_shown == 0 || frontend.register_window == None) return;
-    // Formatting a register must not disturb a number being typed.
-    int new_entry = calc.new_entry, point_typed = calc.point_typed, exponent_entry = calc.exponent_entry;
     Window registers = frontend.register_window;
     clear_window(registers, PAL_WHITE);
     Point title = register_title_origin();
     draw_text(registers, title.x, title.y, FONT_NORMAL, PAL_BLACK, "Memory Registers");
     for (int i = 0; i < REGISTER_COUNT; i++) {
+        char text[TEXT_SIZE];
+        value_to_text(text, TEXT_SIZE, calc.registers[i], calc.base, calc.notation, calc.accuracy);
+        if (!can_show(calc.registers[i])) report_unshowable_value();
         char line[TEXT_SIZE + 8];
-        std::snprintf(line, sizeof line, "%1d   %s", i, format_value(calc.registers[i]));
+        std::snprintf(line, sizeof line, "%1d   %s", i, text);
         Point at = register_line_origin(i);
         draw_text(registers, at.x, at.y, FONT_NORMAL, PAL_BLACK, line);
     }
-    calc.new_entry = new_entry;
-    calc.point_typed = point_typed;
-    calc.exponent_entry = exponent_entry;
 }
 
 void toggle_register_window() {

@@ -173,6 +173,41 @@ TEST(NumbersFormat, ValuesInEveryBaseNotationAndAccuracy) {
     set_modes(D, FIX, 2);
 }
 
+// The same rows through the pure formatter, whose modes are its arguments: the text alone, with the
+// calculator's modes set to others and its entry state and error left untouched; a value that is not
+// finite is named and not reported.
+TEST(NumbersFormat, PureFormatterWritesOnlyItsText) {
+    app_start();
+    set_modes(H, SCI, 7);
+    calc.new_entry = 0;
+    calc.point_typed = 1;
+    calc.exponent_entry = 1;
+    copy_text(calc.display, "12.");
+    for (const FormatRow& row : FORMAT_ROWS) {
+        char text[TEXT_SIZE];
+        const int length = value_to_text(text, TEXT_SIZE, row.x, row.base, row.notation, row.accuracy);
+        EXPECT_STREQ(text, row.expected) << describe(row);
+        EXPECT_EQ(length, static_cast<int>(std::strlen(row.expected))) << describe(row);
+    }
+    char text[TEXT_SIZE];
+    value_to_text(text, TEXT_SIZE, std::numeric_limits<double>::infinity(), D, FIX, 2);
+    EXPECT_STREQ(text, "Error");
+    // Modes out of range read as decimal and as the nearest accuracy.
+    value_to_text(text, TEXT_SIZE, 12.5, 7, FIX, -3);
+    EXPECT_STREQ(text, "13");
+    value_to_text(text, TEXT_SIZE, 0.5, -1, FIX, 12);
+    EXPECT_STREQ(text, "0.500000000");
+    EXPECT_EQ(calc.base, H);
+    EXPECT_EQ(calc.notation, SCI);
+    EXPECT_EQ(calc.accuracy, 7);
+    EXPECT_EQ(calc.new_entry, 0);
+    EXPECT_EQ(calc.point_typed, 1);
+    EXPECT_EQ(calc.exponent_entry, 1);
+    EXPECT_EQ(calc.error, 0);
+    EXPECT_STREQ(calc.display, "12.");
+    set_modes(D, FIX, 2);
+}
+
 TEST(NumbersFormat, NonFiniteValuesShowErrorAndLock) {
     app_start();
     const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),

@@ -48,14 +48,15 @@ void show_item(int item, const char* text) {
 void paint_registers() {
     count_call();
     if (calc.registers_shown == 0) return;
-    // The register window shows each register as format_value writes it; the number being typed
-    // stays as it is.
-    const int new_entry = calc.new_entry, point_typed = calc.point_typed, exponent_entry = calc.exponent_entry;
-    for (double r : calc.registers)
-        if (!terminated(format_value(r), TEXT_SIZE)) fuzz_fail("a register's text longer than a field");
-    calc.new_entry = new_entry;
-    calc.point_typed = point_typed;
-    calc.exponent_entry = exponent_entry;
+    // As the register window does: each register's text from the pure formatter, and a register
+    // that cannot be shown reported; the number being typed stays as it is.
+    for (double r : calc.registers) {
+        char text[TEXT_SIZE];
+        if (value_to_text(text, TEXT_SIZE, r, calc.base, calc.notation, calc.accuracy) >= TEXT_SIZE ||
+            !terminated(text, TEXT_SIZE))
+            fuzz_fail("a register's text longer than a field");
+        if (!can_show(r)) report_unshowable_value();
+    }
 }
 
 void paint_key(int key_row, int column, int face, int look) {
