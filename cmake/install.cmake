@@ -25,7 +25,7 @@ install(CODE "
 # tool built here, so they always match what the window manager shows.
 find_package(ZLIB REQUIRED)
 add_executable(ciphrona_make_icons tools/make_icons.cpp)
-target_link_libraries(ciphrona_make_icons PRIVATE ciphrona_core ZLIB::ZLIB)
+target_link_libraries(ciphrona_make_icons PRIVATE ciphrona_layers ZLIB::ZLIB)
 set(CIPHRONA_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(CIPHRONA_ICON_DIR ${PROJECT_BINARY_DIR}/icons)
 set(CIPHRONA_ICON_FILES ${CIPHRONA_ICON_DIR}/ciphrona.xpm)

@@ -1,5 +1,5 @@
-// The help file, found at start-up along PATH, and the help display of the "?" key (show_help, declared
-// in engine/frontend_api.h); it draws only through the front end's primitives.
+// The help file, found at start-up along PATH, and the help display of the "?" key (show_help and
+// repaint_help, declared in engine/frontend_api.h); it draws only through the front end's primitives.
 #pragma once
 
 #include <cstdio>
@@ -12,7 +12,3 @@ extern std::FILE* help_file;  // open from start-up to the end of the run; nullp
 // Opens the file by its name, else along PATH (names beginning with '/' are not searched); without
 // success prints "<program>: Help file: <name> not found" and sets help_count to 0.
 void find_help_file(const char* name);
-
-// Draws the help text shown again, as show_help drew it (the file read afresh), when the panel was
-// exposed while it is shown; changes nothing else, and draws nothing when no help text is shown.
-void repaint_help();

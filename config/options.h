@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/calc_state.h"
+#include "frontend/layout.h"
+#include "frontend/window_options.h"
 
 #ifndef CIPHRONA_DEFAULT_HELP_FILE
 #define CIPHRONA_DEFAULT_HELP_FILE "/usr/local/share/ciphrona/ciphrona.hel"
@@ -27,8 +29,6 @@ struct StartupOptions {
     int scale;                       // -s, 1 to 4; 0 when not given (the resource or the screen decides)
 };
 
-constexpr int SMALLEST_SCALE = 1, LARGEST_SCALE = 4;
-
 extern StartupOptions options;
 
 // Sets the defaults, then walks the words after the first; may print messages and end the process
@@ -38,8 +38,7 @@ void parse_options(int argc, char** argv);
 // "<program>: <message> as next argument." when there is no word there or it begins with '-', and
 // with "<program>: <message> of at most <size - 1> characters." when the word does not fit.
 void take_option_argument(char* field, int size, int argc, char** argv, int position, const char* message);
-// A scale word read as -s reads it: its decimal value when that lies in 1 to 4, else 1 after the
-// message "<program>: scale should be in the range 1-4".
-int read_scale(const char* word);
+// read_scale (frontend/window_options.h): a scale word read as -s reads it, its decimal value when
+// that lies in 1 to 4, else 1 after the message "<program>: scale should be in the range 1-4".
 // The two usage lines on standard error, then exit status 0.
 [[noreturn]] void print_usage();

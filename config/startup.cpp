@@ -10,10 +10,28 @@
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
 #include "frontend/scale_choice.h"
+#include "frontend/window_options.h"
+
+namespace {
+
+// What the front end needs of the command line, handed over before it opens anything.
+void give_window_options() {
+    copy_text(window_options.program_name, options.program_name);
+    copy_text(window_options.display_name, options.display_name);
+    copy_text(window_options.geometry, options.geometry);
+    window_options.start_iconic = options.start_iconic;
+    window_options.icon_x = options.icon_x;
+    window_options.icon_y = options.icon_y;
+    window_options.icon_position_given = options.icon_position_given;
+    window_options.scale = options.scale;
+}
+
+}  // namespace
 
 void start_program(int argc, char** argv) {
     copy_text(options.program_name, argc > 0 && argv[0] ? argv[0] : "ciphrona");
     parse_options(argc, argv);
+    give_window_options();
     find_help_file(options.help_file_name);
     load_resources();
     connect_display();

@@ -1,4 +1,4 @@
-// Every call the engine makes into the window front end and the help display; the engine draws nothing itself.
+// The calls made upward: the engine's into the window front end and the help display, the front end's into the help display; the engine draws nothing itself.
 #pragma once
 
 enum PointerKind { POINTER_HELP = 0, POINTER_NORMAL = 1 };
@@ -25,3 +25,6 @@ void redraw_panel();            // Ctrl-L
 
 // The second-key operation of "?": show the help of current_key, or dismiss the help shown.
 void show_help();
+// Draws the help text shown again, as show_help drew it (the file read afresh), when the panel was
+// exposed while it is shown; changes nothing else, and draws nothing when no help text is shown.
+void repaint_help();

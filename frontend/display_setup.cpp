@@ -1,9 +1,9 @@
 // X connection and set-up: display, palette, icon, pointers, windows and their input.
 #include "frontend/display_setup.h"
 
-#include "config/options.h"
 #include "frontend/digit_chooser.h"
 #include "frontend/drawing_outline.h"
+#include "frontend/window_options.h"
 #include "frontend/wm_properties.h"
 
 #include <X11/Xatom.h>
@@ -69,13 +69,13 @@ void give_up_connecting(int) {
 
 void connect_display() {
     // Name the display that is tried: the one given with -d, else the one DISPLAY names.
-    const char* tried = options.display_name;
+    const char* tried = window_options.display_name;
     if (tried[0] == '\0') {
         const char* env = std::getenv("DISPLAY");
         tried = env != nullptr ? env : "";
     }
     int length = std::snprintf(no_display_message, sizeof no_display_message, "%s: Couldn't open display %s\n",
-                               options.program_name, tried);
+                               window_options.program_name, tried);
     no_display_length = std::clamp(length, 0, static_cast<int>(sizeof no_display_message) - 1);
     // A server that accepts the connection and never answers would hold start-up for ever.
     struct sigaction give_up{}, previous{};
@@ -83,7 +83,8 @@ void connect_display() {
     sigemptyset(&give_up.sa_mask);
     sigaction(SIGALRM, &give_up, &previous);
     alarm(CONNECT_TIMEOUT_SECONDS);
-    frontend.connection = XOpenDisplay(options.display_name[0] != '\0' ? options.display_name : nullptr);
+    const char* name = window_options.display_name;
+    frontend.connection = XOpenDisplay(name[0] != '\0' ? name : nullptr);
     alarm(0);
     sigaction(SIGALRM, &previous, nullptr);
     if (frontend.connection == nullptr) {
@@ -96,9 +97,9 @@ void connect_display() {
     frontend.white_pixel = WhitePixel(frontend.connection, frontend.screen);
     frontend.black_pixel = BlackPixel(frontend.connection, frontend.screen);
     frontend.depth = DefaultDepth(frontend.connection, frontend.screen);
-    if (options.geometry[0] == '\0') {
-        const char* geometry = XGetDefault(frontend.connection, options.program_name, "Geometry");
-        if (geometry != nullptr) copy_text(options.geometry, geometry);
+    if (window_options.geometry[0] == '\0') {
+        const char* geometry = XGetDefault(frontend.connection, window_options.program_name, "Geometry");
+        if (geometry != nullptr) copy_text(window_options.geometry, geometry);
     }
 }
 
@@ -120,7 +121,7 @@ void allocate_palette() {
     }
     palette_allocated = count;
     if (count <= 1) {
-        std::fprintf(stderr, "%s: cannot allocate colors.\n", options.program_name);
+        std::fprintf(stderr, "%s: cannot allocate colors.\n", window_options.program_name);
         std::exit(1);
     }
     // Slots whose colour was never obtained draw in black, like the text.
@@ -188,10 +189,10 @@ void create_windows(int argc, char** argv) {
     hints.x = hints.y = 0;
     hints.width = hints.min_width = hints.max_width = panel_width();
     hints.height = hints.min_height = hints.max_height = panel_height();
-    if (options.geometry[0] != '\0') {
+    if (window_options.geometry[0] != '\0') {
         int x = 0, y = 0;
         unsigned width = 0, height = 0;
-        int mask = XParseGeometry(options.geometry, &x, &y, &width, &height);
+        int mask = XParseGeometry(window_options.geometry, &x, &y, &width, &height);
         // Any int can come out of the geometry: positions are worked out wide, then kept where both
         // windows, borders included, lie within the 16-bit coordinates of the X protocol.
         long long position_x = x, position_y = y;

@@ -4,9 +4,9 @@
 #include "frontend/drawing.h"
 #include "frontend/drawing_core.h"
 
-#include "config/options.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing_outline.h"
+#include "frontend/window_options.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,7 +56,7 @@ void open_fonts() {
             for (XFontStruct*& font : frontend.fonts) font = fixed;
         } else {
             std::fprintf(stderr, "%s: %s; the panel's text is drawn in the server's larger bitmap fonts\n",
-                         options.program_name, outline.reason);
+                         window_options.program_name, outline.reason);
             for (int f = 0; f < FONT_COUNT; f++)
                 frontend.fonts[f] = load_font(LARGE_CORE_FONTS[f][0], LARGE_CORE_FONTS[f][1]);
         }

@@ -2,8 +2,6 @@
 // that dispatch_event acts on.
 #include "frontend/event_loop.h"
 
-#include "config/help.h"
-#include "config/options.h"
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"
@@ -14,6 +12,7 @@
 #include "frontend/key_translation.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/selection.h"
+#include "frontend/window_options.h"
 #include "frontend/wm_properties.h"
 
 #include <X11/keysym.h>
@@ -183,7 +182,7 @@ void window_destroyed(Window window) {
     if (window == None) return;
     note_window_gone(window);
     if (window == frontend.panel_window) {
-        std::fprintf(stderr, "%s: the panel window was destroyed\n", options.program_name);
+        std::fprintf(stderr, "%s: the panel window was destroyed\n", window_options.program_name);
         std::exit(1);
     }
     if (window == frontend.register_window) {

@@ -1,8 +1,8 @@
 // The scale: option first, then the resource, then the dots per inch the desktop announces.
 #include "frontend/scale_choice.h"
 
-#include "config/options.h"
 #include "frontend/layout.h"
+#include "frontend/window_options.h"
 
 #include <X11/Xresource.h>
 
@@ -36,8 +36,8 @@ double resource_dpi(const char* resources) {
 }
 
 ScaleChoice pick_scale(Display* dpy) {
-    if (options.scale != 0) return {options.scale, SCALE_FROM_OPTION};
-    const char* resource = XGetDefault(dpy, options.program_name, "Scale");
+    if (window_options.scale != 0) return {window_options.scale, SCALE_FROM_OPTION};
+    const char* resource = XGetDefault(dpy, window_options.program_name, "Scale");
     if (resource != nullptr) return {read_scale(resource), SCALE_FROM_RESOURCE};
     // Chosen for the user rather than by them, the scale stays small enough for the panel to fit the screen.
     int screen = DefaultScreen(dpy);

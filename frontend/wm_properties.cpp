@@ -6,9 +6,9 @@
 // (which hides it, as MEM does).
 #include "frontend/wm_properties.h"
 
-#include "config/options.h"
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/window_options.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -242,10 +242,10 @@ void set_wm_properties(int argc, char** argv) {
     wm.flags = InputHint | IconPixmapHint;
     wm.input = True;
     wm.icon_pixmap = frontend.icon_pixmap;
-    wm.icon_x = options.icon_x;
-    wm.icon_y = options.icon_y;
-    if (options.icon_position_given) wm.flags |= IconPositionHint;
-    if (options.start_iconic) {
+    wm.icon_x = window_options.icon_x;
+    wm.icon_y = window_options.icon_y;
+    if (window_options.icon_position_given) wm.flags |= IconPositionHint;
+    if (window_options.start_iconic) {
         wm.initial_state = IconicState;
         wm.flags |= StateHint;
     }
