@@ -10,6 +10,7 @@
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
 #include "frontend/event_queue.h"
+#include "frontend/panel_drawing.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -71,6 +72,8 @@ void press_keys(const std::string& keys) {
     app_pump();
 }
 
+std::string item(int which) { return ITEM_SLOTS[which].text; }
+
 void type_keys(const std::string& keys) {
     for (unsigned char c : keys) {
         if (!fake_character(test_dpy, c)) {
@@ -124,23 +127,6 @@ void click_at(int x, int y, int button) {
     move_pointer(x, y);
     button_event(button, true);
     button_event(button, false);
-}
-
-void reset_calculator() {
-    calc.pending_key = 0;
-    calc.key_mode = 0;
-    calc.error = 0;
-    calc.hyp = calc.inv = 0;
-    calc.accuracy = 2;
-    calc.exponent_entry = 0;
-    calc.number_typed = 0;
-    if (calc.notation != NOTATION_FIX) press_keys(std::string(1, CTRL_N));
-    if (calc.base != BASE_DEC) press_keys("D");
-    if (calc.angle != ANGLE_DEG) press_keys(std::string(1, CTRL_D));
-    for (double& r : calc.registers) r = 0;
-    press_keys(std::string(1, static_cast<char>(KEY_DEL)));
-    show_item(ITEM_OP, "");
-    app_pump();
 }
 
 XImage* grab_panel() {

@@ -1,6 +1,7 @@
 // The program's own start-up and event handling run inside a test process against a private X server.
 #pragma once
 
+#include "calculator.h"
 #include "xserver.h"
 
 #include <X11/Xlib.h>
@@ -24,8 +25,6 @@ Display* test_display();
 // Hand every event the server has for the program to its event handling, until none is left.
 void app_pump();
 
-// Press BUTTONS rows by key character, straight through press_button.
-void press_keys(const std::string& keys);
 // Type characters as real key presses through XTEST (control characters with Control), then pump.
 void type_keys(const std::string& keys);
 // Click a mouse button at panel coordinates through XTEST, then pump.
@@ -41,9 +40,6 @@ void queue_button_event(int button, bool down);
 // Hand the program's events to its event handling one at a time, up to and including the first
 // press (down) or release of `button`; false when none came. The events after it stay queued.
 bool app_pump_through(int button, bool down);
-
-// Bring the calculator back to its start-up modes between the rows of a table.
-void reset_calculator();
 
 // The panel's pixels as the server holds them.
 XImage* grab_panel();

@@ -1,12 +1,11 @@
 // Every shown value is written by format_value: values against texts in every base, notation and accuracy.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "support/app.h"
+#include "support/engine_run.h"
 
 #include "engine/calc_state.h"
 #include "engine/number_entry.h"
 #include "engine/number_format.h"
-#include "frontend/panel_drawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +157,7 @@ const FormatRow FORMAT_ROWS[] = {
 }  // namespace
 
 TEST(NumbersFormat, ValuesInEveryBaseNotationAndAccuracy) {
-    app_start();
+    engine_start();
     for (const FormatRow& row : FORMAT_ROWS) {
         set_modes(row.base, row.notation, row.accuracy);
         calc.new_entry = 0;
@@ -174,7 +173,7 @@ TEST(NumbersFormat, ValuesInEveryBaseNotationAndAccuracy) {
 }
 
 TEST(NumbersFormat, NonFiniteValuesShowErrorAndLock) {
-    app_start();
+    engine_start();
     const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                              -std::numeric_limits<double>::infinity()};
     for (double x : values) {
@@ -184,7 +183,7 @@ TEST(NumbersFormat, NonFiniteValuesShowErrorAndLock) {
         EXPECT_STREQ(calc.display, "Error") << "x=" << x;
         EXPECT_EQ(calc.exponent_entry, 0) << "x=" << x;
         EXPECT_NE(calc.error, 0) << "x=" << x;
-        EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, "CLR") << "x=" << x;
+        EXPECT_STREQ(recording.items[ITEM_OP], "CLR") << "x=" << x;
         EXPECT_EQ(calc.new_entry, 1) << "x=" << x;
         EXPECT_EQ(calc.point_typed, 0) << "x=" << x;
         // show_value changes nothing while the error lasts.
@@ -200,7 +199,7 @@ TEST(NumbersFormat, NonFiniteValuesShowErrorAndLock) {
 }
 
 TEST(NumbersFormat, ShowValuePutsTheTextInTheDisplay) {
-    app_start();
+    engine_start();
     show_value(255);
     EXPECT_STREQ(calc.display, "255.00");
     calc.base = BASE_HEX;
@@ -216,7 +215,7 @@ TEST(NumbersFormat, ShowValuePutsTheTextInTheDisplay) {
 // Fixed notation from the smallest magnitude of each base and accuracy on; below it, and from 31
 // integer digits on, scientific notation.
 TEST(NumbersFormat, FixedAndScientificBoundaries) {
-    app_start();
+    engine_start();
     for (int base = BASE_BIN; base <= BASE_HEX; base++) {
         for (int accuracy = 0; accuracy <= 9; accuracy++) {
             set_modes(base, FIX, accuracy);
@@ -246,7 +245,7 @@ TEST(NumbersFormat, FixedAndScientificBoundaries) {
 
 // The renderers write only into the field they are given, whatever the value.
 TEST(NumbersFormat, RenderersStayInsideTheirField) {
-    app_start();
+    engine_start();
     set_modes(BASE_BIN, NOTATION_FIX, 9);
     const double values[] = {-1073741823.75, 0x1p-1074, -1.7976931348623157e308, 0,
                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
@@ -444,7 +443,7 @@ double random_double(std::mt19937_64& rng) {
 // Every digit shown is checked against the exact expansion of the double, rounded half up at the
 // last shown place: fixed and scientific notation, every base and accuracy.
 TEST(NumbersFormat, DigitsAreTheExactValueRoundedHalfUp) {
-    app_start();
+    engine_start();
     std::mt19937_64 rng(20261224);
     for (int sample = 0; sample < 3000; sample++) {
         const double x = random_double(rng);

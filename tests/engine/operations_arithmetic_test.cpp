@@ -1,8 +1,9 @@
 // Binary operators: strict left-to-right chains, the repeatable "=", per cent, powers, the
 // overflow reports of the four checked operations and the 32-bit logic.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "operations_steps.h"
+#include "support/engine_run.h"
+#include "support/key_steps.h"
 
 #include "engine/operators.h"
 
@@ -10,7 +11,7 @@
 #include <cstdint>
 
 TEST(Operators, ChainsEvaluateLeftToRight) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"2+3=", "5.00"}, {"=", "8.00"}, {"=", "11.00"}}},
         {{{"2+3=", "5.00"}, {"4=", "7.00"}}},
@@ -33,7 +34,7 @@ TEST(Operators, ChainsEvaluateLeftToRight) {
 }
 
 TEST(Operators, OverflowsAreReportedInWords) {
-    app_start();
+    engine_start();
     expect_error_rows({
         {"1E38+1E38=", "add: OVERFLOW error"},
         {"1E38-1E38CRC=", "sub: OVERFLOW error"},  // 1e38 - (-1e38)
@@ -57,7 +58,7 @@ TEST(Operators, OverflowsAreReportedInWords) {
 }
 
 TEST(Operators, OverflowLimitsAreExact) {
-    app_start();
+    engine_start();
     // The limit itself: sums and differences may reach it, products and quotients may not.
     reset_calculator();
     EXPECT_EQ(checked_add(OVERFLOW_LIMIT, 0), OVERFLOW_LIMIT);
@@ -79,7 +80,7 @@ TEST(Operators, OverflowLimitsAreExact) {
 }
 
 TEST(Operators, PowerRules) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"8CY3=", "-512.00"}}},
         {{{"8CY2=", "64.00"}}},
@@ -99,7 +100,7 @@ TEST(Operators, PowerRules) {
 }
 
 TEST(Operators, LogicOnThirtyTwoBitWords) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"6&3=", "2.00"}}},
         {{{"12|3=", "15.00"}}},

@@ -1,12 +1,13 @@
 // Results whose last bit or display state matters: one-digit shift counts, powers through the
 // host's pow, a display after an error message (typed into or shortened by bsp), CHS after a finished exponent entry, and typing
 // across a repaint of the register window.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "operations_steps.h"
+#include "support/engine_run.h"
+#include "support/key_steps.h"
 
 TEST(Readings, PowersAndFinishedDisplays) {
-    app_start();
+    engine_start();
     // Every row leaves the register window as it found it, hidden.
     expect_rows({
         {{{"1<4", "16.00"}}},

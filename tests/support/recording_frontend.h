@@ -18,7 +18,9 @@ struct Recording {
 // `budget_trap`, in the middle of whatever the engine was doing. Replays of user functions that call
 // each other (up to FUNCTION_REPLAY_LIMIT keys for each outermost FUN) would otherwise cost as much
 // as thousands of short inputs.
+// The tests of the engine, which never jump, set `call_budget` to 0: no budget.
 constexpr long CALL_BUDGET = 500;
+extern long call_budget;
 extern std::jmp_buf budget_trap;
 
 extern Recording recording;

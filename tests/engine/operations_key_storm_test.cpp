@@ -1,8 +1,9 @@
 // Long pseudo-random key sequences through every operation: the state stays within its ranges,
 // every text stays terminated inside its field, and clr always brings the calculator back.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "operations_steps.h"
+#include "support/engine_run.h"
+#include "support/key_steps.h"
 
 #include "engine/key_processing.h"
 
@@ -10,7 +11,7 @@
 #include <random>
 
 TEST(KeyStorm, StateStaysInRange) {
-    app_start();
+    engine_start();
     reset_calculator();
     // The keys of the calculation itself: digits, point, EXP, operators, functions, modes,
     // shifts, ACC, trigonometry, registers, constants, clr and bsp. QUIT and OFF are left out.
@@ -31,7 +32,6 @@ TEST(KeyStorm, StateStaysInRange) {
         ASSERT_GE(calc.accuracy, 0);
         ASSERT_LE(calc.accuracy, 9);
     }
-    app_pump();
     if (calc.registers_shown) press_keys("M");
     reset_calculator();
     press_keys("2+3=");

@@ -4,23 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/app.h"
-
-#include "engine/calc_state.h"
-#include "frontend/panel_drawing.h"
+#include "calculator.h"
+#include "key_names.h"
 
 #include <string>
 #include <vector>
-
-// Key characters of the keys without a printable one, for building key strings by concatenation.
-#define K_SIN "\x13"
-#define K_COS "\x03"
-#define K_TAN "\x14"
-#define K_DEG "\x04"
-#define K_GRAD "\x07"
-#define K_RAD "\x12"
-#define K_SCI "\x0e"
-#define K_CLR "\x7f"
 
 struct Step {
     std::string keys;   // pressed in this step
@@ -31,29 +19,6 @@ struct KeyRow {
     std::vector<Step> steps;
 };
 
-// The typed keys, control characters spelt out, for naming a failing row.
-inline std::string spelt(const std::string& keys) {
-    std::string out;
-    for (unsigned char c : keys) {
-        switch (c) {
-            case 0x13: out += " SIN "; break;
-            case 0x03: out += " COS "; break;
-            case 0x14: out += " TAN "; break;
-            case 0x04: out += " DEG "; break;
-            case 0x07: out += " GRAD "; break;
-            case 0x12: out += " RAD "; break;
-            case 0x0e: out += " SCI/FIX "; break;
-            case 0x7f: out += " clr "; break;
-            default: out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-inline std::string shown() { return calc.display; }
-// What a display item of the panel shows now.
-inline std::string item(int which) { return ITEM_SLOTS[which].text; }
-
 // Press every row's steps from a cleared calculator; the display must match after each step.
 inline void expect_rows(const std::vector<KeyRow>& rows) {
     for (const KeyRow& row : rows) {
@@ -62,7 +27,7 @@ inline void expect_rows(const std::vector<KeyRow>& rows) {
         for (const Step& step : row.steps) {
             press_keys(step.keys);
             typed += step.keys;
-            EXPECT_EQ(shown(), step.shown) << "keys: " << spelt(typed);
+            EXPECT_EQ(shown(), step.shown) << "keys: " << spelt(typed) << ", items: " << items_line();
         }
     }
 }

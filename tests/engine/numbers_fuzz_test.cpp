@@ -1,11 +1,11 @@
 // Long pseudo-random key sequences: the display stays a bounded, terminated text that the value follows.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "support/app.h"
+#include "support/engine_run.h"
+#include "support/key_names.h"
 
 #include "engine/calc_state.h"
 #include "engine/number_entry.h"
-#include "frontend/panel_drawing.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,32 +27,21 @@ std::string random_keys(std::mt19937& rng, int count) {
     return keys;
 }
 
-std::string printable(const std::string& keys) {
-    std::string text;
-    for (unsigned char c : keys) {
-        if (c == KEY_DEL) text += "<clr>";
-        else if (c == CTRL_H) text += "<bsp>";
-        else if (c == CTRL_N) text += "<sci>";
-        else text += static_cast<char>(c);
-    }
-    return text;
-}
-
 }  // namespace
 
 TEST(NumbersFuzz, LongKeySequencesStayInsideTheDisplay) {
-    app_start();
+    engine_start();
     std::mt19937 rng(20261222);
     for (int sequence = 0; sequence < 150; sequence++) {
         reset_calculator();
         const std::string keys = random_keys(rng, 80);
         for (std::size_t k = 0; k < keys.size(); k++) {
             press_keys(keys.substr(k, 1));
-            const std::string where = "sequence " + std::to_string(sequence) + " after " + printable(keys.substr(0, k + 1));
+            const std::string where = "sequence " + std::to_string(sequence) + " after " + spelt(keys.substr(0, k + 1));
             const std::size_t length = strnlen(calc.display, TEXT_SIZE);
             ASSERT_LT(length, static_cast<std::size_t>(TEXT_SIZE)) << where;
             ASSERT_LE(length, 35u) << where << " display " << calc.display;
-            ASSERT_STREQ(ITEM_SLOTS[ITEM_DISPLAY].text, calc.display) << where;
+            ASSERT_STREQ(recording.items[ITEM_DISPLAY], calc.display) << where;
             if (calc.error == 0 && calc.new_entry == 0 && calc.pending_key == 0) {
                 const double read = parse_display();
                 if (std::isnan(read))
@@ -66,7 +55,7 @@ TEST(NumbersFuzz, LongKeySequencesStayInsideTheDisplay) {
 
 // Typing far past every limit: the display keeps its longest entry and the value stays that number.
 TEST(NumbersFuzz, FullDisplayRefusesMore) {
-    app_start();
+    engine_start();
     struct Row {
         int base;
         char digit;

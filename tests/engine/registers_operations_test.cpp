@@ -1,7 +1,7 @@
 // STO with its store-arithmetic prefixes, RCL, EXCH and CON, pressed through the engine's single entry.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "support/app.h"
+#include "support/engine_run.h"
 
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
@@ -40,7 +40,7 @@ void run_rows(const Row* rows, int count) {
 }  // namespace
 
 TEST(RegistersStore, StoreAndStoreArithmetic) {
-    app_start();
+    engine_start();
     const Row rows[] = {
         {"s3", 5, 0, 3, 5, 5},
         {"s3", 4, 10, 3, 4, 4},
@@ -68,7 +68,7 @@ TEST(RegistersStore, StoreAndStoreArithmetic) {
 }
 
 TEST(RegistersStore, PrefixKeepsStoreWaitingThenDigitEndsIt) {
-    app_start();
+    engine_start();
     reset_calculator();
     calc.value = 4;
     calc.registers[3] = 10;
@@ -87,7 +87,7 @@ TEST(RegistersStore, PrefixKeepsStoreWaitingThenDigitEndsIt) {
 }
 
 TEST(RegistersStore, DivisionByZeroStoresInfinity) {
-    app_start();
+    engine_start();
     reset_calculator();
     calc.value = 0;
     calc.registers[3] = 10;
@@ -99,7 +99,7 @@ TEST(RegistersStore, DivisionByZeroStoresInfinity) {
 }
 
 TEST(RegistersRecall, RecallExchangeConstant) {
-    app_start();
+    engine_start();
     const Row rows[] = {
         {"r3", 0, 5, 3, 5, 5},
         {"r0", 9, -1.5, 0, -1.5, -1.5},
@@ -123,7 +123,7 @@ TEST(RegistersRecall, RecallExchangeConstant) {
 }
 
 TEST(RegistersRecall, ConstantsComeFromTheTable) {
-    app_start();
+    engine_start();
     for (int d = 0; d < REGISTER_COUNT; d++) {
         reset_calculator();
         calc.constants[d] = 100 + d;

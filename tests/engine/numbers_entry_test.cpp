@@ -1,20 +1,17 @@
 // Typing numbers: key sequences against the display text and the value read back from it.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "support/app.h"
+#include "support/engine_run.h"
+#include "support/key_names.h"
 
 #include "engine/calc_state.h"
 #include "engine/number_entry.h"
 #include "engine/number_format.h"
-#include "frontend/panel_drawing.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
-
-const std::string CLR(1, static_cast<char>(KEY_DEL));
-const std::string BSP(1, static_cast<char>(CTRL_H));
 
 struct EntryRow {
     int base;
@@ -104,7 +101,7 @@ std::string describe(const EntryRow& row) {
 }  // namespace
 
 TEST(NumbersEntry, KeySequencesBuildTheDisplay) {
-    app_start();
+    engine_start();
     for (const EntryRow& row : ENTRY_ROWS) {
         calc.base = BASE_DEC;
         reset_calculator();
@@ -121,7 +118,7 @@ TEST(NumbersEntry, KeySequencesBuildTheDisplay) {
 }
 
 TEST(NumbersEntry, StartUpAndTypingSteps) {
-    app_start();
+    engine_start();
     EXPECT_STREQ(calc.display, "0.00");
     const char* texts[] = {"1", "12", "12.", "12.5"};
     const double values[] = {1, 12, 12, 12.5};
@@ -135,22 +132,22 @@ TEST(NumbersEntry, StartUpAndTypingSteps) {
 }
 
 TEST(NumbersEntry, ClearShowsZerosAtEveryAccuracy) {
-    app_start();
+    engine_start();
     const char* expected[] = {"0.",       "0.0",       "0.00",       "0.000",       "0.0000",
                               "0.00000", "0.000000", "0.0000000", "0.00000000", "0.000000000"};
     for (int accuracy = 0; accuracy <= 9; accuracy++) {
         reset_calculator();
         calc.accuracy = accuracy;
         press_keys("hi");
-        EXPECT_STREQ(ITEM_SLOTS[ITEM_HYP].text, "HYP ") << "accuracy " << accuracy;
-        EXPECT_STREQ(ITEM_SLOTS[ITEM_INV].text, "INV ") << "accuracy " << accuracy;
+        EXPECT_STREQ(recording.items[ITEM_HYP], "HYP ") << "accuracy " << accuracy;
+        EXPECT_STREQ(recording.items[ITEM_INV], "INV ") << "accuracy " << accuracy;
         press_keys("12E3" + CLR);
         EXPECT_STREQ(calc.display, expected[accuracy]) << "accuracy " << accuracy;
         EXPECT_EQ(calc.value, 0) << "accuracy " << accuracy;
         EXPECT_EQ(calc.hyp, 0) << "accuracy " << accuracy;
-        EXPECT_STREQ(ITEM_SLOTS[ITEM_HYP].text, "    ") << "accuracy " << accuracy;
-        EXPECT_STREQ(ITEM_SLOTS[ITEM_INV].text, "    ") << "accuracy " << accuracy;
-        EXPECT_STREQ(ITEM_SLOTS[ITEM_DISPLAY].text, expected[accuracy]) << "accuracy " << accuracy;
+        EXPECT_STREQ(recording.items[ITEM_HYP], "    ") << "accuracy " << accuracy;
+        EXPECT_STREQ(recording.items[ITEM_INV], "    ") << "accuracy " << accuracy;
+        EXPECT_STREQ(recording.items[ITEM_DISPLAY], expected[accuracy]) << "accuracy " << accuracy;
         EXPECT_EQ(calc.inv, 0) << "accuracy " << accuracy;
         EXPECT_EQ(calc.exponent_entry, 0) << "accuracy " << accuracy;
         EXPECT_EQ(calc.number_typed, 0) << "accuracy " << accuracy;
@@ -160,7 +157,7 @@ TEST(NumbersEntry, ClearShowsZerosAtEveryAccuracy) {
 }
 
 TEST(NumbersEntry, NegativeExponentThroughTheSignFlip) {
-    app_start();
+    engine_start();
     press_keys("E3");
     EXPECT_EQ(calc.value, 1000);
     flip_exponent_sign();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/key_names.h"
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -12,8 +13,6 @@
 #include <string>
 
 namespace {
-
-const std::string EXCH(1, CTRL_E);
 
 // Rightmost x of the ink on the line of register i in the register window, or -1 when the line is blank.
 int register_line_ink_end(int i) {

@@ -1,7 +1,7 @@
 // Reading the display text back into a value: typed entries, exponents and the scientific form shown.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "support/app.h"
+#include "support/engine_run.h"
 
 #include "engine/calc_state.h"
 #include "engine/number_entry.h"
@@ -82,7 +82,7 @@ const ParseRow PARSE_ROWS[] = {
 }  // namespace
 
 TEST(NumbersParse, DisplayTextsToValues) {
-    app_start();
+    engine_start();
     for (const ParseRow& row : PARSE_ROWS) {
         calc.base = row.base;
         calc.exponent_entry = row.exponent_entry;
@@ -98,7 +98,7 @@ TEST(NumbersParse, DisplayTextsToValues) {
 
 // Every fixed text format_value writes for a typed decimal reads back as the value typed.
 TEST(NumbersParse, TypedDecimalsReadDigitByDigit) {
-    app_start();
+    engine_start();
     struct Row {
         const char* keys;
         double expected;

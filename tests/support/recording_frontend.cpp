@@ -10,12 +10,13 @@
 #include "engine/number_format.h"
 
 Recording recording;
+long call_budget = CALL_BUDGET;
 std::jmp_buf budget_trap;
 
 namespace {
 
 void count_call() {
-    if (++recording.calls >= CALL_BUDGET) std::longjmp(budget_trap, 1);
+    if (++recording.calls >= call_budget && call_budget != 0) std::longjmp(budget_trap, 1);
 }
 
 void repaint_panel() {

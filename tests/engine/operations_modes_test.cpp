@@ -1,13 +1,14 @@
 // Modes and shifts: the base keys, the notation key that relabels itself, HYP and INV, ACC with a
 // digit, and the < and > shifts of the shown number's 32-bit word.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "operations_steps.h"
+#include "support/engine_run.h"
+#include "support/key_steps.h"
 
 #include <cstring>
 
 TEST(Modes, BaseKeysShowTheValueAgain) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"255H", "ff.00"}, {"D", "255.00"}}},
         {{{"5B", "101.00"}, {"O", "5.00"}, {"D", "5.00"}}},
@@ -23,7 +24,7 @@ TEST(Modes, BaseKeysShowTheValueAgain) {
 }
 
 TEST(Modes, NotationKeyRelabelsItself) {
-    app_start();
+    engine_start();
     reset_calculator();
     EXPECT_STREQ(BUTTONS[NOTATION_ROW].label, "SCI ");
     press_keys("1234.5" K_SCI);
@@ -37,7 +38,7 @@ TEST(Modes, NotationKeyRelabelsItself) {
 }
 
 TEST(Modes, HypAndInvToggle) {
-    app_start();
+    engine_start();
     reset_calculator();
     press_keys("h");
     EXPECT_EQ(calc.hyp, 1);
@@ -55,7 +56,7 @@ TEST(Modes, HypAndInvToggle) {
 }
 
 TEST(Modes, AccuracyTakesOneDigit) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"3A5", "3.00000"}}},
         {{{"3A0", "3"}}},
@@ -74,7 +75,7 @@ TEST(Modes, AccuracyTakesOneDigit) {
 }
 
 TEST(Modes, ShiftsMoveTheShownWord) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"1<4", "16.00"}}},
         {{{"16>4", "1.00"}}},
@@ -121,7 +122,7 @@ TEST(Modes, ShiftsMoveTheShownWord) {
 // After MEM has ended the error state, the error message is still in the display; it holds no
 // number and reads as 0, so a shift starts from 0, not from the "d" of "div" read as a digit.
 TEST(Modes, ShiftAfterAnErrorMessageStartsFromTheValue) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"5/0=", "div: OVERFLOW error"}, {"MM", "div: OVERFLOW error"}, {"<0", "0.00"}}},
         {{{"1E38+1E38=", "add: OVERFLOW error"}, {"MM", "add: OVERFLOW error"}, {">1", "0.00"}}},

@@ -3,7 +3,8 @@
 // accuracy. Checked from the server's pixels.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
-#include "operations_steps.h"
+#include "support/app.h"
+#include "support/key_steps.h"
 
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"

@@ -1,8 +1,9 @@
 // One-operand functions: factorial, squares, reciprocals, roots, logarithms, exponentials, the
 // word masks, CHS (also on a typed exponent), INT, FRAC and ABS.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "operations_steps.h"
+#include "support/engine_run.h"
+#include "support/key_steps.h"
 
 #include "engine/functions.h"
 #include "engine/operators.h"
@@ -10,7 +11,7 @@
 #include <cmath>
 
 TEST(Functions, ShowTheirResults) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"5!", "120.00"}}},
         {{{"33!", "8.68e+36"}}},
@@ -44,7 +45,7 @@ TEST(Functions, ShowTheirResults) {
 }
 
 TEST(Functions, LeaveThePendingOperationAlone) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"2+9S", "3.00"}, {"=", "5.00"}}},
         {{{"2+3=", "5.00"}, {"@", "25.00"}, {"+1=", "26.00"}}},
@@ -53,7 +54,7 @@ TEST(Functions, LeaveThePendingOperationAlone) {
 }
 
 TEST(Functions, ChsFlipsATypedExponent) {
-    app_start();
+    engine_start();
     reset_calculator();
     press_keys("1E5");
     EXPECT_EQ(calc.exponent_entry, 1);
@@ -69,7 +70,7 @@ TEST(Functions, ChsFlipsATypedExponent) {
 }
 
 TEST(Functions, FailuresLockTheKeypad) {
-    app_start();
+    engine_start();
     expect_error_rows({
         {"34!", "mult: OVERFLOW error"},
         {"1E20@", "mult: OVERFLOW error"},
@@ -85,7 +86,7 @@ TEST(Functions, FailuresLockTheKeypad) {
 }
 
 TEST(Functions, IntegerPartBeyondThirtyTwoBits) {
-    app_start();
+    engine_start();
     const struct {
         const char* keys;
         double value;
@@ -102,7 +103,7 @@ TEST(Functions, IntegerPartBeyondThirtyTwoBits) {
 }
 
 TEST(Functions, FactorialEdges) {
-    app_start();
+    engine_start();
     reset_calculator();
     EXPECT_NEAR(factorial(33), 8.683317618811886e36, 1e22);
     EXPECT_EQ(calc.error, 0);

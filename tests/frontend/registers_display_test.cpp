@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/key_names.h"
 
 #include "engine/calc_state.h"
 #include "frontend/panel_drawing.h"
@@ -11,8 +12,6 @@
 
 namespace {
 
-const std::string EXCH(1, CTRL_E), FUN(1, CTRL_F);
-
 struct Row {
     std::string keys;     // typed as real key presses
     double register3;     // register 3 before the keys
@@ -20,8 +19,6 @@ struct Row {
     double register_after;
     const char* op;       // operation item afterwards
 };
-
-void set_function(int d, const std::string& keys) { copy_text(calc.function_keys[d], keys.c_str()); }
 
 // Keys go to the window under the pointer: rest it on the display strip.
 void start() {

@@ -1,22 +1,18 @@
 // Numbers through the keys together with the operations: CHS in an exponent, results, errors, bsp and shifts.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "support/app.h"
+#include "support/engine_run.h"
+#include "support/key_names.h"
 
 #include "engine/calc_state.h"
 #include "engine/number_entry.h"
-#include "frontend/panel_drawing.h"
 
 #include <cmath>
 #include <string>
 
 namespace {
 
-const std::string CLR(1, static_cast<char>(KEY_DEL));
-const std::string BSP(1, static_cast<char>(CTRL_H));
-const std::string SCI(1, static_cast<char>(CTRL_N));
-
-struct KeyRow {
+struct KeyResultRow {
     std::string keys;
     const char* expected;
     double value;
@@ -24,20 +20,11 @@ struct KeyRow {
     const char* op;  // the operation item afterwards, or nullptr when not checked
 };
 
-std::string describe(const std::string& keys) {
-    std::string text = "keys: ";
-    for (unsigned char c : keys) {
-        if (c == KEY_DEL) text += "<clr>";
-        else if (c == CTRL_H) text += "<bsp>";
-        else if (c == CTRL_N) text += "<sci>";
-        else text += static_cast<char>(c);
-    }
-    return text;
-}
+std::string describe(const std::string& keys) { return "keys: " + spelt(keys); }
 
 const double PI = 3.141592653589793;
 
-const KeyRow KEY_ROWS[] = {
+const KeyResultRow KEY_ROWS[] = {
     // bsp of the exponent's sign ends exponent entry and takes "EXP " away.
     {"E", "1.0 +", 1, 0, "EXP "},
     {"E" + BSP, "1.0", 1, 0, ""},
@@ -104,8 +91,8 @@ const KeyRow KEY_ROWS[] = {
 }  // namespace
 
 TEST(NumbersKeys, KeySequencesWithOperations) {
-    app_start();
-    for (const KeyRow& row : KEY_ROWS) {
+    engine_start();
+    for (const KeyResultRow& row : KEY_ROWS) {
         reset_calculator();
         press_keys(row.keys);
         EXPECT_STREQ(calc.display, row.expected) << describe(row.keys);
@@ -114,16 +101,16 @@ TEST(NumbersKeys, KeySequencesWithOperations) {
         else
             EXPECT_EQ(calc.value, row.value) << describe(row.keys);
         EXPECT_EQ(calc.error, row.error) << describe(row.keys);
-        EXPECT_STREQ(ITEM_SLOTS[ITEM_DISPLAY].text, row.expected) << describe(row.keys);
+        EXPECT_STREQ(recording.items[ITEM_DISPLAY], row.expected) << describe(row.keys);
         if (row.op != nullptr) {
-            EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, row.op) << describe(row.keys);
+            EXPECT_STREQ(recording.items[ITEM_OP], row.op) << describe(row.keys);
         }
     }
 }
 
 // The register window repaints while a number is typed; the number goes on.
 TEST(NumbersKeys, RegisterWindowDoesNotCutIntoTyping) {
-    app_start();
+    engine_start();
     press_keys("12");
     press_keys("M");
     EXPECT_EQ(calc.registers_shown, 1);

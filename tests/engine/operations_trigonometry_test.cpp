@@ -1,13 +1,14 @@
 // SIN, COS and TAN with HYP and INV in degrees, grads and radians, and the unit keys that show
 // the last trigonometric result again in the new unit.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "operations_steps.h"
+#include "support/engine_run.h"
+#include "support/key_steps.h"
 
 #include <cmath>
 
 TEST(Trigonometry, ShownResults) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{"30" K_SIN, "0.50"}}},
         {{{"60" K_COS, "0.50"}}},
@@ -48,7 +49,7 @@ TEST(Trigonometry, ShownResults) {
 }
 
 TEST(Trigonometry, UnitKeysShowTheLastResultAgain) {
-    app_start();
+    engine_start();
     expect_rows({
         {{{".5i" K_SIN, "30.00"}, {K_RAD, "0.52"}, {K_GRAD, "33.33"}, {K_DEG, "30.00"}}},
         {{{"30" K_SIN, "0.50"}, {K_RAD, "0.50"}, {K_GRAD, "0.50"}}},
@@ -68,7 +69,7 @@ TEST(Trigonometry, UnitKeysShowTheLastResultAgain) {
 }
 
 TEST(Trigonometry, OutsideTheDomainIsAnError) {
-    app_start();
+    engine_start();
     expect_error_rows({
         {"2i" K_SIN, "Error"},
         {"2Ci" K_COS, "Error"},

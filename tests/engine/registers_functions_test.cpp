@@ -1,8 +1,9 @@
 // User functions: FUN replays a function's key characters as ordinary presses, and calls between
 // functions, however the resource file sets them, come to an end.
-#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+#include <gtest/gtest.h>
 
-#include "support/app.h"
+#include "support/engine_run.h"
+#include "support/key_names.h"
 
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
@@ -11,10 +12,6 @@
 #include <string>
 
 namespace {
-
-const std::string FUN(1, CTRL_F);
-
-void set_function(int d, const std::string& keys) { copy_text(calc.function_keys[d], keys.c_str()); }
 
 void clear_functions() {
     for (auto& f : calc.function_keys) f[0] = '\0';
@@ -26,7 +23,7 @@ const std::string COUNT = "s+1";
 }  // namespace
 
 TEST(RegistersFunctions, ReplaysKeysAsOrdinaryPresses) {
-    app_start();
+    engine_start();
     struct Row {
         const char* name;
         std::string function;    // function 4
@@ -64,7 +61,7 @@ TEST(RegistersFunctions, ReplaysKeysAsOrdinaryPresses) {
 }
 
 TEST(RegistersFunctions, CallsBetweenFunctionsEnd) {
-    app_start();
+    engine_start();
     struct Row {
         const char* name;
         std::string functions[REGISTER_COUNT];
@@ -101,7 +98,7 @@ TEST(RegistersFunctions, CallsBetweenFunctionsEnd) {
 }
 
 TEST(RegistersFunctions, ManyCallsPerFunctionStillEnd) {
-    app_start();
+    engine_start();
     reset_calculator();
     std::string calls;
     while (COUNT.size() + calls.size() + 2 < TEXT_SIZE) calls += FUN + "0";
