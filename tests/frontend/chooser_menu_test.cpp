@@ -159,13 +159,6 @@ void type_on(Display* d, const std::string& text) {
     XSync(d, False);
 }
 
-bool menu_mapped() {
-    if (digit_menu_window() == 0) return false;  // never opened
-    XWindowAttributes attributes;
-    XGetWindowAttributes(test_display(), digit_menu_window(), &attributes);
-    return attributes.map_state != IsUnmapped;
-}
-
 // Number of keypad pixels (below the display strip) that differ between two grabs of the panel.
 int keypad_differences(XImage* a, XImage* b) {
     int differences = 0;

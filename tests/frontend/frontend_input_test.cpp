@@ -19,16 +19,7 @@
 
 namespace {
 
-Rgb panel_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
-
 std::string op_text() { return ITEM_SLOTS[ITEM_OP].text; }
-
-bool menu_mapped() {
-    if (digit_menu_window() == 0) return false;  // never opened
-    XWindowAttributes attributes;
-    XGetWindowAttributes(test_display(), digit_menu_window(), &attributes);
-    return attributes.map_state != IsUnmapped;
-}
 
 void start() {
     app_start();

@@ -17,8 +17,6 @@
 
 namespace {
 
-Rgb panel_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
-
 // Pixels of a region of the panel, compared with a reference pixmap of the test's own.
 struct Area {
     int x, y, width, height;

@@ -14,8 +14,6 @@
 
 namespace {
 
-Rgb panel_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
-
 }  // namespace
 
 TEST(Screens, EightBitPseudoColour) {

@@ -7,6 +7,7 @@
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"
 #include "engine/number_entry.h"
+#include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
 #include "frontend/event_queue.h"
@@ -139,6 +140,15 @@ unsigned long panel_pixel(int x, int y) {
     unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return pixel;
+}
+
+Rgb panel_rgb(int x, int y) { return pixel_rgb(test_dpy, panel_pixel(x, y)); }
+
+bool menu_mapped() {
+    if (digit_menu_window() == 0) return false;  // never opened
+    XWindowAttributes attributes;
+    XGetWindowAttributes(test_dpy, digit_menu_window(), &attributes);
+    return attributes.map_state != IsUnmapped;
 }
 
 int count_pixels(int x, int y, int width, int height, unsigned long pixel) {

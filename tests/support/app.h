@@ -2,6 +2,7 @@
 #pragma once
 
 #include "calculator.h"
+#include "window_props.h"
 #include "xserver.h"
 
 #include <X11/Xlib.h>
@@ -44,6 +45,10 @@ bool app_pump_through(int button, bool down);
 // The panel's pixels as the server holds them.
 XImage* grab_panel();
 unsigned long panel_pixel(int x, int y);
+// The colour of one panel pixel.
+Rgb panel_rgb(int x, int y);
+// The digit menu has been opened and is mapped now.
+bool menu_mapped();
 // Pixels of one value in a rectangle of the panel.
 int count_pixels(int x, int y, int width, int height, unsigned long pixel);
 

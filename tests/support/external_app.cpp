@@ -1,6 +1,7 @@
 // The real program binary on a private X server, driven through XTEST.
 #include "program_drive.h"  // first: it brings gtest in ahead of the X headers
 #include "external_app.h"
+#include "window_props.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -35,11 +36,6 @@ Window find_named_window(Display* dpy, const char* name) {
     }
     if (children) XFree(children);
     return found;
-}
-
-bool viewable(Display* dpy, Window w) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
 }
 
 }  // namespace

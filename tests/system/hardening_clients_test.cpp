@@ -120,11 +120,6 @@ void key_face_centre(Display* dpy, Window panel, unsigned char key, int* x, int*
     *y = y0 + 40 + 57 * r + (face == 0 ? 13 : 39);
 }
 
-bool viewable(Display* dpy, Window w) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
-}
-
 }  // namespace
 
 // A paste whose owner answers with what a real owner never sends: a property atom that does not

@@ -24,11 +24,6 @@ namespace {
 
 const std::string HELP_FILE = CIPHRONA_SOURCE_DIR "/data/ciphrona.hel";
 
-bool viewable(Display* dpy, Window w) {
-    XWindowAttributes a;
-    return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
-}
-
 // Under a window manager the keyboard goes where it puts the focus: a click on the panel's margin
 // left of the keys (no key, and not the display strip, where a press copies the number) has it
 // give the panel the focus, as a user would; then wait until it did.
