@@ -5,6 +5,7 @@
 #include "support/program_drive.h"
 #include "support/scratch_files.h"
 #include "support/xserver.h"
+#include "support/key_points.h"
 
 #include "config/help.h"
 #include "config/options.h"
@@ -406,7 +407,7 @@ TEST(HelpDisplay, QuestionMarkStateMachine) {
     EXPECT_TRUE(panel_picture() == calculator) << "the panel after a click";
     // "?" and then a click on a key face: that key's help. The "=" face is at key row 5, column 4.
     press_keys("?");
-    click_at(10 + 49 * 4 + 20, 40 + 57 * 5 + 40);
+    click_at(key_x(4, 20), key_y(5, 40));
     EXPECT_EQ(help_display_difference(palette_of_key('='), help_text({"equals"})), "");
     type_keys("=");
     EXPECT_EQ(calc.key_mode, '=');
@@ -466,13 +467,13 @@ TEST(HelpDisplay, FunctionEndingInQuestionMark) {
     // A typed key is seen, and a click presses the face clicked, with its pressed look.
     type_keys("7");
     EXPECT_TRUE(display_shows(dpy, panel, "7"));
-    const int eight_x = 49 * 3, eight_y = 57 * 2;  // the "8" face: key row 2, column 3
-    move_pointer(eight_x + 30, eight_y + 80);
+    // the "8" face: key row 2, column 3
+    move_pointer(key_x(3, 20), key_y(2, 40));
     button_event(1, true);
-    EXPECT_EQ(panel_pixel(eight_x + 18, eight_y + 69), slot_pixel(PAL_WHITE)) << "the pressed look of 8";
+    EXPECT_EQ(panel_pixel(key_x(3, 8), key_y(2, 29)), slot_pixel(PAL_WHITE)) << "the pressed look of 8";
     button_event(1, false);
     EXPECT_TRUE(display_shows(dpy, panel, "78"));
-    EXPECT_EQ(panel_pixel(eight_x + 18, eight_y + 69), slot_pixel(palette_of_key('8'))) << "8 released";
+    EXPECT_EQ(panel_pixel(key_x(3, 8), key_y(2, 29)), slot_pixel(palette_of_key('8'))) << "8 released";
     move_pointer(150, 15);
 
     // Once help was dismissed, FUN 0 leaves "?" waiting for its key, under the help pointer.

@@ -4,6 +4,7 @@
 
 #include "support/app.h"
 #include "support/window_props.h"
+#include "support/key_points.h"
 
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
@@ -71,7 +72,7 @@ TEST(MouseInput, DragOutOfTheWindowCancelsThePress) {
     const Row rows[] = {
         {"EXCH upper", 30, 50, 17, 46, 6},
         {"CON lower", 30, 80, 17, 68, 5},
-        {"+ lower", 5 * 49 + 30, 5 * 57 + 80, 5 * 49 + 17, 5 * 57 + 68, 12},
+        {"+ lower", key_x(5, 20), key_y(5, 40), key_x(5, 7), key_y(5, 28), 12},
     };
     for (const Row& row : rows) {
         reset_calculator();
@@ -260,12 +261,12 @@ TEST(KeyboardInput, TwoKeyOperationsWaitThenClose) {
         EXPECT_EQ(calc.key_mode, '=') << row.label;
         EXPECT_EQ(op_text(), row.label) << row.label;
         EXPECT_EQ(BUTTONS[hex_a].palette, PAL_GREY) << row.label;
-        EXPECT_EQ(panel_rgb(2 * 49 + 46, 1 * 57 + 68), palette_rgb(PAL_GREY)) << row.label;
+        EXPECT_EQ(panel_rgb(key_x(2, 36), key_y(1, 28)), palette_rgb(PAL_GREY)) << row.label;
         type_keys("3");
         EXPECT_EQ(calc.pending_key, 0) << row.label;
         EXPECT_EQ(op_text(), calc.error ? "CLR" : "") << row.label;
         EXPECT_EQ(BUTTONS[hex_a].palette, PAL_HEX_DIGIT) << row.label;
-        EXPECT_EQ(panel_rgb(2 * 49 + 46, 1 * 57 + 68), palette_rgb(PAL_HEX_DIGIT)) << row.label;
+        EXPECT_EQ(panel_rgb(key_x(2, 36), key_y(1, 28)), palette_rgb(PAL_HEX_DIGIT)) << row.label;
         calc.base = BASE_DEC;
         shade_keys_for_base(BASE_DEC);
     }
@@ -328,7 +329,7 @@ TEST(DigitChoice, WithoutAChoiceTheRightButtonPressesTheKey) {
     reset_calculator();
     // STO is the lower face of key (1, 0). Press and release reach the server before the program
     // handles the press, so its digit menu finds the button up and does not wait for a release.
-    move_pointer(30, 57 + 80);
+    move_pointer(30, key_y(1, 40));
     queue_button_event(3, true);
     queue_button_event(3, false);
     ASSERT_TRUE(app_pump_through(3, true));

@@ -4,6 +4,7 @@
 
 #include "support/app.h"
 #include "support/window_props.h"
+#include "support/key_points.h"
 
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
@@ -87,17 +88,17 @@ const char* big_font_name() {
 }
 
 // Sample points of a face's fill that no label reaches.
-int upper_fill_x(int c) { return c * 49 + 13; }
-int upper_fill_y(int r) { return r * 57 + 43; }
-int lower_fill_x(int c) { return c * 49 + 46; }
-int lower_fill_y(int r) { return r * 57 + 68; }
+int upper_fill_x(int c) { return key_x(c, 3); }
+int upper_fill_y(int r) { return key_y(r, 3); }
+int lower_fill_x(int c) { return key_x(c, 36); }
+int lower_fill_y(int r) { return key_y(r, 28); }
 
 
 // Black pixels in the lower face's label area of key (r, c).
 int label_pixels_on_lower_face(int r, int c) {
     Display* dpy = test_display();
     XSync(frontend.connection, False);
-    XImage* image = XGetImage(dpy, frontend.panel_window, c * 49 + 17, r * 57 + 68, 30, 17, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(dpy, frontend.panel_window, key_x(c, 7), key_y(r, 28), 30, 17, AllPlanes, ZPixmap);
     int count = 0;
     for (int y = 0; y < 17; y++)
         for (int x = 0; x < 30; x++)
@@ -217,16 +218,16 @@ TEST(PanelDrawing, PressedLookWhileAButtonIsHeld) {
     };
     for (const Row& row : rows) {
         reset_calculator();
-        int x = row.c * 49 + 30, y = row.r * 57 + (row.face == FACE_UPPER ? 50 : 80);
+        int x = key_x(row.c, 20), y = key_y(row.r, row.face == FACE_UPPER ? 10 : 40);
         // A corner of the pressed-look box, clear of the label.
-        int box_x = row.c * 49 + 17, box_y = row.r * 57 + (row.face == FACE_UPPER ? 46 : 68);
+        int box_x = key_x(row.c, 7), box_y = key_y(row.r, row.face == FACE_UPPER ? 6 : 28);
         move_pointer(x, y);
         button_event(1, true);
         EXPECT_EQ(input.held_button, EV_LEFT_DOWN) << row.name;
         EXPECT_EQ(panel_rgb(box_x, box_y), row.held_box) << row.name;
         // The label is drawn in the opposite colour inside the box.
         Display* dpy = test_display();
-        XImage* image = XGetImage(dpy, frontend.panel_window, row.c * 49 + 16, row.r * 57 + (row.face ? 67 : 45),
+        XImage* image = XGetImage(dpy, frontend.panel_window, key_x(row.c, 6), key_y(row.r, row.face ? 27 : 5),
                                   32, 19, AllPlanes, ZPixmap);
         int label = 0;
         unsigned long label_pixel = row.face == FACE_UPPER ? frontend.palette_pixels[PAL_WHITE]
@@ -269,12 +270,12 @@ TEST(PanelDrawing, KeysShowsKeyCharactersAndBack) {
     const Face faces[] = {{39, "fixed", 14, 0, "^c  "}, {29, nullptr, 16, 4, "7   "}, {23, "fixed", 9, 0, "bsp "}};
     for (const Face& face : faces) {
         int r = position_of(face.row).key_row, c = position_of(face.row).column;
-        Area box{c * 49 + 16, r * 57 + 67, 32, 19};
+        Area box{key_x(c, 6), key_y(r, 27), 32, 19};
         Reference ref = make_reference(Area{0, 0, 32, 19}, PAL_WHITE);
         XSetForeground(test_display(), ref.gc, frontend.palette_pixels[BUTTONS[face.row].palette]);
         XFillRectangle(test_display(), ref.pixmap, ref.gc, 1, 1, 30, 17);
-        reference_text(ref, face.font ? face.font : big_font_name(), c * 49 + 10 + face.x_offset - box.x,
-                       r * 57 + 40 + 40 + face.y_offset - box.y, face.text);
+        reference_text(ref, face.font ? face.font : big_font_name(), key_x(c, 0) + face.x_offset - box.x,
+                       key_y(r, 0) + 40 + face.y_offset - box.y, face.text);
         EXPECT_EQ(differing_pixels(ref.pixmap, box), 0) << "row: " << face.row;
         free_reference(ref);
     }
@@ -284,11 +285,11 @@ TEST(PanelDrawing, KeysShowsKeyCharactersAndBack) {
     key_label_text(39, text);
     EXPECT_STREQ(text, "COS ");
     // The COS face reads its name again: "COS " has one space, so x offset 9.
-    Area box{1 * 49 + 16, 3 * 57 + 67, 32, 19};
+    Area box{key_x(1, 6), key_y(3, 27), 32, 19};
     Reference ref = make_reference(Area{0, 0, 32, 19}, PAL_WHITE);
     XSetForeground(test_display(), ref.gc, frontend.palette_pixels[4]);
     XFillRectangle(test_display(), ref.pixmap, ref.gc, 1, 1, 30, 17);
-    reference_text(ref, "fixed", 49 + 10 + 9 - box.x, 3 * 57 + 80 - box.y, "COS ");
+    reference_text(ref, "fixed", key_x(1, 0) + 9 - box.x, key_y(3, 40) - box.y, "COS ");
     EXPECT_EQ(differing_pixels(ref.pixmap, box), 0);
     free_reference(ref);
 }

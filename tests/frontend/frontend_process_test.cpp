@@ -5,6 +5,7 @@
 #include "support/program_drive.h"
 #include "support/window_props.h"
 #include "support/xserver.h"
+#include "support/key_points.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -119,7 +120,7 @@ TEST(ProgramProcess, QuitKeysAndTheQuitFaceEndWithStatusZero) {
             pointer_to(session.dpy, panel, 150, 15);  // keys go to the window under the pointer
             type_character(session.dpy, row.key);
         } else {
-            click(session.dpy, panel, 30, 5 * 57 + 50);  // QUIT: upper face of key (5, 0)
+            click(session.dpy, panel, 30, key_y(5, 10));  // QUIT: upper face of key (5, 0)
         }
         RunResult result = wait_program(child);
         EXPECT_EQ(result.status, 0) << row.how;
@@ -144,7 +145,7 @@ TEST(ProgramProcess, DeleteRequestEndsWithStatusZeroUnderAWindowManager) {
     ASSERT_TRUE(state_is(NormalState)) << "the window manager did not take the panel";
     // Another protocol message changes nothing: the OFF key still works after it.
     send_protocol_message(session.dpy, panel, "WM_TAKE_FOCUS");
-    click(session.dpy, panel, 30, 5 * 57 + 80);  // OFF: lower face of key (5, 0)
+    click(session.dpy, panel, 30, key_y(5, 40));  // OFF: lower face of key (5, 0)
     EXPECT_TRUE(state_is(IconicState)) << "OFF did not iconify the panel";
     send_protocol_message(session.dpy, panel, "WM_DELETE_WINDOW");
     RunResult result = wait_program(child);

@@ -6,6 +6,7 @@
 #include "support/program_drive.h"
 #include "support/scratch_files.h"
 #include "support/window_props.h"
+#include "support/key_points.h"
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -204,10 +205,10 @@ TEST(ScaledPanel, EveryFaceInItsColourAtItsPlace) {
         int r = e / 12, c = (e % 12) / 2;
         bool upper = e % 2 == FACE_UPPER;
         // The first pixels inside the white frame of the fill, clear of the label.
-        int x = (c * 49 + (upper ? 12 : 17)) * n + 1, y = (r * 57 + (upper ? 42 : 68)) * n + 1;
+        int x = key_x(c, upper ? 2 : 7) * n + 1, y = key_y(r, upper ? 2 : 28) * n + 1;
         EXPECT_EQ(shown_rgb(x, y), palette_rgb(BUTTONS[e].palette)) << "face " << e << " " << BUTTONS[e].label;
         // Its frame: N pixels of white, with the black outline N pixels wide outside it.
-        int frame_x = (c * 49 + (upper ? 11 : 16)) * n, outline_x = frame_x - n;
+        int frame_x = key_x(c, upper ? 1 : 6) * n, outline_x = frame_x - n;
         EXPECT_EQ(shown_rgb(frame_x, y), palette_rgb(PAL_WHITE)) << "frame of face " << e;
         EXPECT_EQ(shown_rgb(frame_x + n - 1, y), palette_rgb(PAL_WHITE)) << "frame of face " << e;
         EXPECT_EQ(shown_rgb(outline_x, y), palette_rgb(PAL_BLACK)) << "outline of face " << e;
@@ -278,7 +279,7 @@ struct HitRow {
 TEST(ScaledPanel, HitsInsideAndOutsideScaledBorders) {
     const int n = 2;
     app_start(program_args(n), UHD);
-    const int left = (10 + 49 * 2) * n, top = (40 + 57 * 2) * n;  // the outline's first pixels
+    const int left = key_x(2, 0) * n, top = key_y(2, 0) * n;  // the outline's first pixels
     const int mid_x = left + 22 * n, upper_y = top + 10 * n, lower_y = top + 40 * n;
     const std::string nothing = "0.00";
     const std::vector<HitRow> rows = {
@@ -339,7 +340,7 @@ TEST(ScaledPanel, HelpTextAtScale) {
     XftFontClose(dpy, font);
     // Any key leaves the help: the keypad is back.
     press_keys("7");
-    EXPECT_EQ(shown_rgb((49 * 2 + 17) * n + 1, (57 * 2 + 68) * n + 1), palette_rgb(PAL_DEC_DIGIT));
+    EXPECT_EQ(shown_rgb(key_x(2, 7) * n + 1, key_y(2, 28) * n + 1), palette_rgb(PAL_DEC_DIGIT));
 }
 
 // An 8-bit PseudoColor screen: the palette comes from the colormap, and the outline text is
@@ -352,7 +353,7 @@ TEST(ScaledScreens, PseudoColourAtScaleTwo) {
     for (int e : {0, 13, 29, 47, 70}) {
         int r = e / 12, c = (e % 12) / 2;
         bool upper = e % 2 == FACE_UPPER;
-        int x = (c * 49 + (upper ? 12 : 17)) * n + 1, y = (r * 57 + (upper ? 42 : 68)) * n + 1;
+        int x = key_x(c, upper ? 2 : 7) * n + 1, y = key_y(r, upper ? 2 : 28) * n + 1;
         EXPECT_EQ(shown_rgb(x, y), palette_rgb(BUTTONS[e].palette)) << "face " << e;
     }
     press_keys("355/113=");

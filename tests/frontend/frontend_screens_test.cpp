@@ -3,6 +3,7 @@
 
 #include "support/app.h"
 #include "support/window_props.h"
+#include "support/key_points.h"
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -30,7 +31,7 @@ TEST(Screens, EightBitPseudoColour) {
         int x, y, slot;
     };
     const Row rows[] = {
-        {"EXCH", 13, 43, 6}, {"CON", 46, 68, 5}, {"7", 2 * 49 + 46, 2 * 57 + 68, 9}, {"panel", 56, 60, 10},
+        {"EXCH", 13, 43, 6}, {"CON", 46, 68, 5}, {"7", key_x(2, 36), key_y(2, 28), 9}, {"panel", 56, 60, 10},
         {"strip", 3, 3, 0},  {"rule", 150, 30, 13},
     };
     for (const Row& row : rows) EXPECT_EQ(panel_rgb(row.x, row.y), palette_rgb(row.slot)) << row.what;
@@ -110,15 +111,15 @@ TEST(Screens, MonochromeDrawing) {
     const Row rows[] = {
         {"strip", 3, 3, true},          {"rule", 150, 30, false},     {"gap", 56, 60, true},
         {"upper face", 13, 43, true},   {"lower face", 46, 68, false}, {"outline", 10, 60, false},
-        {"7 lower", 2 * 49 + 46, 2 * 57 + 68, false},
+        {"7 lower", key_x(2, 36), key_y(2, 28), false},
     };
     for (const Row& row : rows)
         EXPECT_EQ(panel_pixel(row.x, row.y), row.white ? white : black) << row.what;
     // Labels: black on the white upper faces, white on the black lower faces; none on a grey digit.
     EXPECT_GT(count_pixels(12, 42, 40, 22, black), 10);                        // EXCH
     EXPECT_GT(count_pixels(17, 68, 30, 17, white), 10);                        // CON
-    EXPECT_GT(count_pixels(2 * 49 + 17, 2 * 57 + 68, 30, 17, white), 10);      // 7
-    EXPECT_EQ(count_pixels(2 * 49 + 17, 1 * 57 + 68, 30, 17, white), 0);       // a, not a decimal digit
+    EXPECT_GT(count_pixels(key_x(2, 7), key_y(2, 28), 30, 17, white), 10);      // 7
+    EXPECT_EQ(count_pixels(key_x(2, 7), key_y(1, 28), 30, 17, white), 0);       // a, not a decimal digit
     // The pressed look: an upper face's box turns black with a white label, a lower face's white.
     struct Press {
         const char* what;

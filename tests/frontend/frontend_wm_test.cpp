@@ -4,6 +4,7 @@
 
 #include "support/app.h"
 #include "support/window_props.h"
+#include "support/key_points.h"
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
@@ -130,8 +131,8 @@ TEST(UnderWindowManager, MemKeysAndCtrlL) {
     XImage* names = grab_panel();
     auto cos_face = [](XImage* image) {
         std::string pixels;
-        for (int y = 3 * 57 + 68; y < 3 * 57 + 85; y++)
-            for (int x = 49 + 17; x < 49 + 47; x++) pixels += static_cast<char>(XGetPixel(image, x, y) & 0xff);
+        for (int y = key_y(3, 28); y < key_y(3, 45); y++)
+            for (int x = key_x(1, 7); x < key_x(1, 37); x++) pixels += static_cast<char>(XGetPixel(image, x, y) & 0xff);
         return pixels;
     };
     press_keys("K");

@@ -10,6 +10,7 @@
 #include "support/program_drive.h"
 #include "support/window_props.h"
 #include "support/xserver.h"
+#include "support/key_points.h"
 
 #include "engine/calc_state.h"
 
@@ -112,12 +113,11 @@ void wait_past_the_paste_deadline() {
 
 // The centre of a keypad face on the root window, by its key character.
 void key_face_centre(Display* dpy, Window panel, unsigned char key, int* x, int* y) {
-    int row = find_button(key);
-    int r = row / 12, c = (row % 12) / 2, face = row % 2;
     int x0, y0;
     panel_origin(dpy, panel, &x0, &y0);
-    *x = x0 + 10 + 49 * c + 22;
-    *y = y0 + 40 + 57 * r + (face == 0 ? 13 : 39);
+    const Point centre = face_centre(find_button(key));
+    *x = x0 + centre.x;
+    *y = y0 + centre.y;
 }
 
 }  // namespace
