@@ -139,7 +139,7 @@ TEST(CommandLine, StartsAfterItsMessages) {
     XServer server = start_xserver();
     const std::string help = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";
     ChildProcess child =
-        spawn_program(PROGRAM, {"-a", "12", "-v", "-Wz", "-h", help, "-Wb", "-1", "-2", "-3"}, {"DISPLAY=" + server.display});
+        spawn_on(server, PROGRAM, {"-a", "12", "-v", "-Wz", "-h", help, "-Wb", "-1", "-2", "-3"});
     Display* dpy = XOpenDisplay(server.display.c_str());
     ASSERT_NE(dpy, nullptr);
     bool viewable = wait_until([&] {

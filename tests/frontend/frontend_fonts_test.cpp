@@ -131,7 +131,7 @@ TEST(Fonts, WithoutFixedTheProgramEnds) {
         Display* dpy = XOpenDisplay(server.display.c_str());
         ASSERT_NE(dpy, nullptr) << row.what;
         set_font_path(dpy, {row.path});
-        ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", help}, {"DISPLAY=" + server.display});
+        ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", help});
         if (row.starts) {
             bool viewable = wait_until([&] {
                 Window w = find_window_named(dpy, "ciphrona");

@@ -43,7 +43,7 @@ struct Session {
 Window start_panel(Session& session, ChildProcess& child, const std::vector<std::string>& args = {}) {
     std::vector<std::string> words = {"-h", HELP_FILE};
     words.insert(words.end(), args.begin(), args.end());
-    child = spawn_program(CIPHRONA_BINARY, words, {"DISPLAY=" + session.server.display});
+    child = spawn_on(session.server, CIPHRONA_BINARY, words);
     Window panel = wait_for_window_named(session.dpy, "ciphrona");
     if (panel == None) return None;
     wait_until([&] {

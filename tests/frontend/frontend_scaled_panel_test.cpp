@@ -420,9 +420,7 @@ void start_program_with(RunningProgram& p, const std::vector<std::string>& args,
     }
     std::vector<std::string> all = {"-h", HELP};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<std::string> env = {"DISPLAY=" + p.server.display};
-    env.insert(env.end(), environment.begin(), environment.end());
-    p.child = spawn_program(PROGRAM, all, env);
+    p.child = spawn_on(p.server, PROGRAM, all, environment);
     bool viewable = wait_until([&] {
         p.panel = find_window_named(p.dpy, "ciphrona");
         XWindowAttributes attributes;

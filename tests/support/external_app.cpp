@@ -46,9 +46,7 @@ ExternalApp external_start(const std::string& path, const std::vector<std::strin
     app.server = start_xserver("800x600x24");
     app.display = XOpenDisplay(app.server.display.c_str());
     if (!app.display) fail("cannot open the test connection to " + app.server.display);
-    std::vector<std::string> environment = env;
-    environment.push_back("DISPLAY=" + app.server.display);
-    app.program = spawn_program(path, args, environment);
+    app.program = spawn_on(app.server, path, args, env);
 
     // The panel appears, mapped, and is painted (the keypad has many colours; a bare window has one).
     auto deadline = Clock::now() + std::chrono::seconds(20);

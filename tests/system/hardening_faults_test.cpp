@@ -92,7 +92,7 @@ TEST(HardeningFaults, ServerKilledUnderTheProgram) {
         XServer server = start_xserver("800x600x24");
         Display* dpy = XOpenDisplay(server.display.c_str());
         ASSERT_NE(dpy, nullptr) << row.what;
-        ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + server.display});
+        ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", HELP_FILE});
         Window panel = wait_for_window_named(dpy, "ciphrona");
         ASSERT_NE(panel, static_cast<Window>(None)) << row.what;
         ASSERT_TRUE(type_and_expect(dpy, panel, "\x7f" "2+3=", "5.00")) << row.what;
@@ -127,7 +127,7 @@ TEST(HardeningFaults, WindowManagerComesAndGoes) {
     XServer server = start_xserver("800x600x24");
     Display* dpy = XOpenDisplay(server.display.c_str());
     ASSERT_NE(dpy, nullptr);
-    ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + server.display});
+    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", HELP_FILE});
     Window panel = wait_for_window_named(dpy, "ciphrona");
     ASSERT_NE(panel, static_cast<Window>(None));
     ASSERT_TRUE(wait_until([&] { return viewable(dpy, panel); }));
@@ -185,7 +185,7 @@ TEST(HardeningFaults, NoWindowManagerAtAll) {
     XServer server = start_xserver("800x600x24");
     Display* dpy = XOpenDisplay(server.display.c_str());
     ASSERT_NE(dpy, nullptr);
-    ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + server.display});
+    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", HELP_FILE});
     Window panel = wait_for_window_named(dpy, "ciphrona");
     ASSERT_NE(panel, static_cast<Window>(None));
     EXPECT_TRUE(wait_until([&] { return viewable(dpy, panel); }));

@@ -67,8 +67,7 @@ TEST(HardeningRegressions, ExtremeGeometriesStayInsideTheProtocol) {
     ASSERT_NE(dpy, nullptr);
     for (const Row& row : rows) {
         ChildProcess child =
-            spawn_program(CIPHRONA_BINARY, {"-g", row.geometry, "-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
-                          {"DISPLAY=" + server.display});
+            spawn_on(server, CIPHRONA_BINARY, {"-g", row.geometry, "-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"});
         Window panel = wait_for_window_named(dpy, "ciphrona");
         ASSERT_NE(panel, static_cast<Window>(None)) << "geometry " << row.geometry;
         WindowPosition where = window_position(dpy, panel);
@@ -103,8 +102,8 @@ TEST(HardeningRegressions, ResourceFileThatIsNoRegularFile) {
         std::string home = "/tmp/ciphrona-res-XXXXXX";
         ASSERT_NE(mkdtemp(home.data()), nullptr);
         ASSERT_EQ(std::system(("HOME='" + home + "' sh -c '" + row.make + "'").c_str()), 0) << row.what;
-        ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
-                                           {"DISPLAY=" + server.display, "HOME=" + home});
+        ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
+                                      {"HOME=" + home});
         Window panel = wait_for_window_named(dpy, "ciphrona");
         EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
         if (panel != None) {
@@ -139,9 +138,7 @@ TEST(HardeningRegressions, HelpFileThatIsAFifo) {
         {"found along PATH", {"-h", "ciphrona.hel"}, {"PATH=/nonexistent:" + dir}},
     };
     for (const Row& row : rows) {
-        std::vector<std::string> env = row.env;
-        env.push_back("DISPLAY=" + server.display);
-        ChildProcess child = spawn_program(CIPHRONA_BINARY, row.args, env);
+        ChildProcess child = spawn_on(server, CIPHRONA_BINARY, row.args, row.env);
         Window panel = wait_for_window_named(dpy, "ciphrona");
         EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
         if (panel != None) {
@@ -205,8 +202,8 @@ TEST(HardeningRegressions, ResourceFileThatNeverEnds) {
             appender = std::thread([&] { append(256L << 20); });
         }
         ASSERT_EQ(chdir(current.c_str()), 0);
-        ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
-                                           {"DISPLAY=" + server.display, "HOME=" + home, "XDG_CONFIG_HOME"});
+        ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
+                                      {"HOME=" + home, "XDG_CONFIG_HOME"});
         ASSERT_EQ(chdir(here), 0);
         Window panel = wait_for_window_named(dpy, "ciphrona", 60000);
         EXPECT_NE(panel, static_cast<Window>(None)) << row.what << ": the program did not start";
@@ -238,7 +235,7 @@ TEST(HardeningRegressions, HelpFileThatNeverEnds) {
     XServer server = start_xserver("800x600x24");
     Display* dpy = XOpenDisplay(server.display.c_str());
     ASSERT_NE(dpy, nullptr);
-    ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", file}, {"DISPLAY=" + server.display});
+    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", file});
     Window panel = wait_for_window_named(dpy, "ciphrona");
     ASSERT_NE(panel, static_cast<Window>(None));
     ASSERT_TRUE(type_and_expect(dpy, panel, "7", "7"));

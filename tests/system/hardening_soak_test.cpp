@@ -108,8 +108,8 @@ static void soak_session(const char* screen, unsigned seed, long actions) {
     ASSERT_NE(dpy, nullptr);
     std::string home = "/tmp/ciphrona-soak-XXXXXX";
     ASSERT_NE(mkdtemp(home.data()), nullptr);  // no resource file: the built-in constants
-    ChildProcess child = spawn_program(CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
-                                       {"DISPLAY=" + server.display, "HOME=" + home});
+    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
+                                  {"HOME=" + home});
     Window panel = wait_for_window_named(dpy, "ciphrona");
     ASSERT_NE(panel, static_cast<Window>(None));
     ASSERT_TRUE(wait_until([&] { return display_shows(dpy, panel, "0.00"); })) << "no 0.00 after start-up";

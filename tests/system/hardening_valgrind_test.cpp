@@ -28,12 +28,12 @@ TEST(HardeningValgrind, ScriptedSessionHasNoMemoryErrors) {
     ASSERT_NE(res, nullptr);
     std::fputs("c1 1.5 one and a half\nf2 2x3=\\f3\nf3 +1=\nr4 10\n", res);
     std::fclose(res);
-    ChildProcess child = spawn_program(
-        "/usr/bin/valgrind",
+    ChildProcess child = spawn_on(
+        server, "/usr/bin/valgrind",
         {"--tool=memcheck", "--error-exitcode=99", "--leak-check=no", "--track-origins=yes", "--num-callers=30",
          CIPHRONA_BINARY, "-a", "2", "-h",
          CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
-        {"DISPLAY=" + server.display, "HOME=" + home});
+        {"HOME=" + home});
     Window panel = wait_for_window_named(dpy, "ciphrona", 120000);
     ASSERT_NE(panel, static_cast<Window>(None));
     ASSERT_TRUE(wait_until([&] { return display_shows(dpy, panel, "0.00"); }, 60000));
