@@ -13,8 +13,8 @@
 //  - the display text reads back to `value` as parse_display reads it: exactly while a number is
 //    typed, and within half a unit of the last place shown for a finished number;
 //  - the error lock: in the error state, a key that the lock refuses changes nothing at all.
-#include "recording_frontend.h"
-#include "state_checks.h"
+#include "support/recording_frontend.h"
+#include "support/state_checks.h"
 
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"

@@ -1,7 +1,7 @@
 // Shared pieces of the fuzz targets: the exit trap, the program's invariants, and fresh state per input.
 #pragma once
 
-#include "state_checks.h"
+#include "support/state_checks.h"
 
 #include <csetjmp>
 #include <cstddef>

@@ -7,9 +7,11 @@
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"
 #include "engine/number_entry.h"
+#include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
 #include "frontend/event_queue.h"
+#include "frontend/panel_drawing.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -71,6 +73,8 @@ void press_keys(const std::string& keys) {
     app_pump();
 }
 
+std::string item(int which) { return ITEM_SLOTS[which].text; }
+
 void type_keys(const std::string& keys) {
     for (unsigned char c : keys) {
         if (!fake_character(test_dpy, c)) {
@@ -126,23 +130,6 @@ void click_at(int x, int y, int button) {
     button_event(button, false);
 }
 
-void reset_calculator() {
-    calc.pending_key = 0;
-    calc.key_mode = 0;
-    calc.error = 0;
-    calc.hyp = calc.inv = 0;
-    calc.accuracy = 2;
-    calc.exponent_entry = 0;
-    calc.number_typed = 0;
-    if (calc.notation != NOTATION_FIX) press_keys(std::string(1, CTRL_N));
-    if (calc.base != BASE_DEC) press_keys("D");
-    if (calc.angle != ANGLE_DEG) press_keys(std::string(1, CTRL_D));
-    for (double& r : calc.registers) r = 0;
-    press_keys(std::string(1, static_cast<char>(KEY_DEL)));
-    show_item(ITEM_OP, "");
-    app_pump();
-}
-
 XImage* grab_panel() {
     XSync(frontend.connection, False);
     return XGetImage(test_dpy, frontend.panel_window, 0, 0, 309, 387, AllPlanes, ZPixmap);
@@ -153,6 +140,15 @@ unsigned long panel_pixel(int x, int y) {
     unsigned long pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return pixel;
+}
+
+Rgb panel_rgb(int x, int y) { return pixel_rgb(test_dpy, panel_pixel(x, y)); }
+
+bool menu_mapped() {
+    if (digit_menu_window() == 0) return false;  // never opened
+    XWindowAttributes attributes;
+    XGetWindowAttributes(test_dpy, digit_menu_window(), &attributes);
+    return attributes.map_state != IsUnmapped;
 }
 
 int count_pixels(int x, int y, int width, int height, unsigned long pixel) {

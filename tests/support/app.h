@@ -1,6 +1,8 @@
 // The program's own start-up and event handling run inside a test process against a private X server.
 #pragma once
 
+#include "calculator.h"
+#include "window_props.h"
 #include "xserver.h"
 
 #include <X11/Xlib.h>
@@ -24,8 +26,6 @@ Display* test_display();
 // Hand every event the server has for the program to its event handling, until none is left.
 void app_pump();
 
-// Press BUTTONS rows by key character, straight through press_button.
-void press_keys(const std::string& keys);
 // Type characters as real key presses through XTEST (control characters with Control), then pump.
 void type_keys(const std::string& keys);
 // Click a mouse button at panel coordinates through XTEST, then pump.
@@ -42,12 +42,13 @@ void queue_button_event(int button, bool down);
 // press (down) or release of `button`; false when none came. The events after it stay queued.
 bool app_pump_through(int button, bool down);
 
-// Bring the calculator back to its start-up modes between the rows of a table.
-void reset_calculator();
-
 // The panel's pixels as the server holds them.
 XImage* grab_panel();
 unsigned long panel_pixel(int x, int y);
+// The colour of one panel pixel.
+Rgb panel_rgb(int x, int y);
+// The digit menu has been opened and is mapped now.
+bool menu_mapped();
 // Pixels of one value in a rectangle of the panel.
 int count_pixels(int x, int y, int width, int height, unsigned long pixel);
 

@@ -1,6 +1,7 @@
 // The real program binary on a private X server, driven through XTEST.
 #include "program_drive.h"  // first: it brings gtest in ahead of the X headers
 #include "external_app.h"
+#include "window_props.h"
 
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -37,11 +38,6 @@ Window find_named_window(Display* dpy, const char* name) {
     return found;
 }
 
-bool viewable(Display* dpy, Window w) {
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
-}
-
 }  // namespace
 
 ExternalApp external_start(const std::string& path, const std::vector<std::string>& args,
@@ -50,9 +46,7 @@ ExternalApp external_start(const std::string& path, const std::vector<std::strin
     app.server = start_xserver("800x600x24");
     app.display = XOpenDisplay(app.server.display.c_str());
     if (!app.display) fail("cannot open the test connection to " + app.server.display);
-    std::vector<std::string> environment = env;
-    environment.push_back("DISPLAY=" + app.server.display);
-    app.program = spawn_program(path, args, environment);
+    app.program = spawn_on(app.server, path, args, env);
 
     // The panel appears, mapped, and is painted (the keypad has many colours; a bare window has one).
     auto deadline = Clock::now() + std::chrono::seconds(20);

@@ -41,6 +41,11 @@ int ignore_error(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
+bool viewable(Display* dpy, Window w) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(dpy, w, &attributes) && attributes.map_state == IsViewable;
+}
+
 Window find_window_named(Display* dpy, const std::string& name) {
     // Windows of other clients (a window manager's among them) may go away while the tree is walked.
     XSync(dpy, False);

@@ -14,6 +14,8 @@ bool wait_until(const std::function<bool()>& condition, int timeout_ms = 10000);
 Window find_window_named(Display* dpy, const std::string& name);
 // The same, waiting up to timeout_ms for it to appear.
 Window wait_for_window_named(Display* dpy, const std::string& name, int timeout_ms = 10000);
+// `w` exists and is viewable.
+bool viewable(Display* dpy, Window w);
 
 // A 32-bit property's items (for example WM_STATE); empty when the window has none.
 std::vector<long> property_longs(Display* dpy, Window window, const char* property);

@@ -190,3 +190,10 @@ RunResult run_program(const std::string& path, const std::vector<std::string>& a
     ChildProcess child = spawn_program(path, args, env);
     return wait_program(child, timeout_seconds);
 }
+
+ChildProcess spawn_on(const XServer& server, const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env) {
+    std::vector<std::string> environment = {"DISPLAY=" + server.display};
+    environment.insert(environment.end(), env.begin(), env.end());
+    return spawn_program(path, args, environment);
+}

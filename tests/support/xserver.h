@@ -36,3 +36,7 @@ struct ChildProcess {
 ChildProcess spawn_program(const std::string& path, const std::vector<std::string>& args,
                            const std::vector<std::string>& env = {});
 RunResult wait_program(ChildProcess& child, int timeout_seconds = 20);
+// Start `path` with `args` as a client of `server`: DISPLAY names the server, then the environment
+// additions `env` apply. Every test that runs a program on a server of its own starts it this way.
+ChildProcess spawn_on(const XServer& server, const std::string& path, const std::vector<std::string>& args,
+                      const std::vector<std::string>& env = {});

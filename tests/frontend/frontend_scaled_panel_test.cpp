@@ -1,0 +1,548 @@
+// The panel at scale 2 and 3 on a 3840x2160 screen: sizes, faces, hits, outline text read back
+// against the same text drawn by the test through Xft, the help text and the digit menu.
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
+#include "support/app.h"
+#include "support/program_drive.h"
+#include "support/scratch_files.h"
+#include "support/window_props.h"
+#include "support/key_points.h"
+
+#include "engine/calc_state.h"
+#include "frontend/display_setup.h"
+#include "frontend/drawing.h"
+#include "frontend/panel_drawing.h"
+#include "frontend/scale_choice.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* UHD = "3840x2160x24";
+const std::string HELP = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel";
+
+// Set on a monochrome screen, where the program's outline text has no anti-aliasing.
+bool reference_monochrome = false;
+
+// The test's own outline font for a role, the one the program is to use at that scale.
+XftFont* reference_font(Display* dpy, int role, int scale) {
+    const char* family = role == FONT_BIG ? "DejaVu Sans" : "DejaVu Sans Mono";
+    int size = (role == FONT_BIG ? 14 : 10) * scale;
+    char name[128];
+    std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s", family, size, role == FONT_BIG ? ":bold" : "",
+                  reference_monochrome ? ":antialias=false" : "");
+    return XftFontOpenName(dpy, DefaultScreen(dpy), name);
+}
+
+int reference_width(Display* dpy, XftFont* font, const std::string& text) {
+    XGlyphInfo extents{};
+    XftTextExtents8(dpy, font, reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()), &extents);
+    return extents.xOff;
+}
+
+// Whether the window's area (rx, ry, rw, rh) shows exactly `text` drawn by the test in `font` at
+// baseline (x, y) in `ink` on `paper` (pixels); `why` gets the first pixel that differs.
+bool area_shows_outline_text(Display* dpy, Window window, XftFont* font, int x, int y, const std::string& text,
+                             unsigned long ink, Rgb ink_rgb, unsigned long paper, int rx, int ry, int rw, int rh,
+                             std::string* why) {
+    int screen = DefaultScreen(dpy);
+    Pixmap pixmap = XCreatePixmap(dpy, window, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh),
+                                  static_cast<unsigned>(DefaultDepth(dpy, screen)));
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetForeground(dpy, gc, paper);
+    XFillRectangle(dpy, pixmap, gc, 0, 0, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh));
+    XftDraw* draw = XftDrawCreate(dpy, pixmap, DefaultVisual(dpy, screen), DefaultColormap(dpy, screen));
+    XftColor colour{};
+    colour.pixel = ink;
+    colour.color.red = static_cast<unsigned short>(ink_rgb.red * 257);
+    colour.color.green = static_cast<unsigned short>(ink_rgb.green * 257);
+    colour.color.blue = static_cast<unsigned short>(ink_rgb.blue * 257);
+    colour.color.alpha = 0xffff;
+    XftDrawString8(draw, &colour, font, x, y, reinterpret_cast<const FcChar8*>(text.data()),
+                   static_cast<int>(text.size()));
+    XftDrawDestroy(draw);
+    XImage* expected = XGetImage(dpy, pixmap, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
+                                 ZPixmap);
+    XImage* shown = XGetImage(dpy, window, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
+                              ZPixmap);
+    bool same = expected != nullptr && shown != nullptr;
+    int inked = 0;
+    for (int j = 0; same && j < rh; j++)
+        for (int i = 0; same && i < rw; i++) {
+            unsigned long want = XGetPixel(expected, i, j), got = XGetPixel(shown, i, j);
+            if (want != paper) inked++;
+            if (want != got) {
+                same = false;
+                if (why)
+                    *why = "pixel (" + std::to_string(rx + i) + ", " + std::to_string(ry + j) + ") is " +
+                           std::to_string(got) + ", the reference " + std::to_string(want);
+            }
+        }
+    if (same && inked == 0 && !text.empty()) {
+        same = false;
+        if (why) *why = "the reference drew nothing";
+    }
+    if (expected) XDestroyImage(expected);
+    if (shown) XDestroyImage(shown);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+    return same;
+}
+
+// The number display at a scale: right-aligned to end at 297 N, baseline 15 N, compared from the top
+// of the strip down to the status items.
+bool strip_shows(Display* dpy, Window panel, int scale, const std::string& text, unsigned long black,
+                 unsigned long white, std::string* why) {
+    XftFont* font = reference_font(dpy, FONT_NORMAL, scale);
+    if (font == nullptr) {
+        if (why) *why = "no reference font";
+        return false;
+    }
+    int x = 297 * scale - reference_width(dpy, font, text);
+    int bottom = 15 * scale + font->descent;
+    bool same = area_shows_outline_text(dpy, panel, font, x, 15 * scale, text, black, Rgb{0, 0, 0}, white, 0, 0,
+                                        309 * scale, bottom, why);
+    XftFontClose(dpy, font);
+    return same;
+}
+
+::testing::AssertionResult strip_becomes(int scale, const std::string& text) {
+    std::string why;
+    Display* dpy = test_display();
+    if (wait_until([&] {
+            app_pump();
+            return strip_shows(dpy, frontend.panel_window, scale, text, slot_pixel(PAL_BLACK), slot_pixel(PAL_WHITE),
+                               &why);
+        }, 5000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the strip does not show \"" << text << "\": " << why << " (display text \""
+                                         << calc.display << "\")";
+}
+
+std::vector<std::string> program_args(int scale) { return {"-s", std::to_string(scale), "-h", HELP}; }
+
+unsigned window_size(Display* dpy, Drawable drawable, unsigned* height) {
+    Window root;
+    int x, y;
+    unsigned width = 0, border, depth;
+    *height = 0;
+    XGetGeometry(dpy, drawable, &root, &x, &y, &width, height, &border, &depth);
+    return width;
+}
+
+class Sizes : public testing::TestWithParam<int> {};
+
+TEST_P(Sizes, WindowsHintsIconAndPointer) {
+    const int n = GetParam();
+    app_start(program_args(n), UHD);
+    Display* dpy = test_display();
+    XSizeHints size{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(dpy, frontend.panel_window, &size, &supplied));
+    EXPECT_EQ(size.width, 309 * n);
+    EXPECT_EQ(size.height, 387 * n);
+    EXPECT_EQ(size.min_width, 309 * n);
+    EXPECT_EQ(size.max_width, 309 * n);
+    EXPECT_EQ(size.min_height, 387 * n);
+    EXPECT_EQ(size.max_height, 387 * n);
+    WindowPosition panel = window_position(dpy, frontend.panel_window);
+    EXPECT_EQ(panel.width, 309u * n);
+    EXPECT_EQ(panel.height, 387u * n);
+    WindowPosition registers = window_position(dpy, frontend.register_window);
+    EXPECT_EQ(registers.width, 309u * n);
+    EXPECT_EQ(registers.height, 200u * n);
+    EXPECT_EQ(registers.x, panel.x + 324 * n);
+    EXPECT_EQ(registers.y, panel.y);
+    // The icon of WM_HINTS is the picture at N times its size.
+    XWMHints* hints = XGetWMHints(dpy, frontend.panel_window);
+    ASSERT_NE(hints, nullptr);
+    ASSERT_TRUE(hints->flags & IconPixmapHint);
+    unsigned icon_height = 0;
+    EXPECT_EQ(window_size(dpy, hints->icon_pixmap, &icon_height), 42u * n);
+    EXPECT_EQ(icon_height, 64u * n);
+    XFree(hints);
+    // The help pointer: the same question mark, 16 N pixels square.
+    unsigned pointer_height = 0;
+    EXPECT_EQ(window_size(dpy, help_cursor_bitmap, &pointer_height), 16u * n);
+    EXPECT_EQ(pointer_height, 16u * n);
+    EXPECT_EQ(scale_choice.scale, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Sizes, testing::Values(2, 3));
+
+// The monospaced text keeps its scale-1 width times the scale: a cell of the core fonts is 6 pixels
+// wide, so every line still fits where it fitted, the help file's 50 columns among them.
+class TextWidths : public testing::TestWithParam<int> {};
+
+TEST_P(TextWidths, MonospacedTextIsItsWidthAtScaleOneTimesTheScale) {
+    const int n = GetParam();
+    app_start(program_args(n), UHD);
+    for (int role : {FONT_SMALL, FONT_NORMAL})
+        EXPECT_EQ(text_width(role, "0123456789", 10), 10 * 6 * n) << "role " << role << " at scale " << n;
+    std::ifstream help(HELP);
+    std::string line, widest;
+    while (std::getline(help, line))
+        if (line.size() > widest.size()) widest = line;
+    int width = text_width(FONT_NORMAL, widest.c_str(), static_cast<int>(widest.size()));
+    EXPECT_LE(5 * n + width, 309 * n) << "\"" << widest << "\" is " << width << " pixels wide at scale " << n;
+}
+INSTANTIATE_TEST_SUITE_P(Scales, TextWidths, testing::Values(2, 3, 4));
+
+Rgb shown_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
+
+TEST(ScaledPanel, EveryFaceInItsColourAtItsPlace) {
+    const int n = 2;
+    app_start(program_args(n), UHD);
+    for (int e = 0; e < FACE_ROWS; e++) {
+        int r = e / 12, c = (e % 12) / 2;
+        bool upper = e % 2 == FACE_UPPER;
+        // The first pixels inside the white frame of the fill, clear of the label.
+        int x = key_x(c, upper ? 2 : 7) * n + 1, y = key_y(r, upper ? 2 : 28) * n + 1;
+        EXPECT_EQ(shown_rgb(x, y), palette_rgb(BUTTONS[e].palette)) << "face " << e << " " << BUTTONS[e].label;
+        // Its frame: N pixels of white, with the black outline N pixels wide outside it.
+        int frame_x = key_x(c, upper ? 1 : 6) * n, outline_x = frame_x - n;
+        EXPECT_EQ(shown_rgb(frame_x, y), palette_rgb(PAL_WHITE)) << "frame of face " << e;
+        EXPECT_EQ(shown_rgb(frame_x + n - 1, y), palette_rgb(PAL_WHITE)) << "frame of face " << e;
+        EXPECT_EQ(shown_rgb(outline_x, y), palette_rgb(PAL_BLACK)) << "outline of face " << e;
+        EXPECT_EQ(shown_rgb(outline_x + n - 1, y), palette_rgb(PAL_BLACK)) << "outline of face " << e;
+    }
+    // The strip, its rule N pixels thick, and the grey between the keys.
+    EXPECT_EQ(shown_rgb(3, 3), palette_rgb(PAL_WHITE));
+    EXPECT_EQ(shown_rgb(3, 30 * n - 1), palette_rgb(PAL_WHITE));
+    EXPECT_EQ(shown_rgb(3, 30 * n), palette_rgb(PAL_BLACK));
+    EXPECT_EQ(shown_rgb(3, 31 * n - 1), palette_rgb(PAL_BLACK));
+    EXPECT_EQ(shown_rgb(3, 31 * n), palette_rgb(PAL_GREY));
+    EXPECT_EQ(shown_rgb(56 * n, 60 * n), palette_rgb(PAL_GREY));
+    EXPECT_EQ(shown_rgb(309 * n - 1, 387 * n - 1), palette_rgb(PAL_GREY));
+}
+
+TEST(ScaledPanel, DisplayTextReadsBackAsDrawnByXft) {
+    const int n = 2;
+    app_start(program_args(n), UHD);
+    EXPECT_TRUE(strip_becomes(n, "0.00"));
+    // Each step is compared over the whole strip: what the step before showed must be gone.
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {"355/113=", "3.14"},
+        {"12345678901234567890", "123456789012"},
+        {"/7=", "17636684144.57"},
+        {"5", "5"},
+        {"E", "5. +"},
+        {"300", "5. +300"},
+        {"XX=", "mult: OVERFLOW error"},
+        {std::string(1, static_cast<char>(KEY_DEL)), "0.00"},
+    };
+    for (const auto& [keys, shown] : steps) {
+        press_keys(keys);
+        EXPECT_TRUE(strip_becomes(n, shown)) << "after " << keys;
+    }
+}
+
+TEST(ScaledPanel, StatusItemsInTheirScaledPlaces) {
+    const int n = 2;
+    app_start(program_args(n), UHD);
+    press_keys("hi");
+    app_pump();
+    Display* dpy = test_display();
+    XftFont* font = reference_font(dpy, FONT_SMALL, n);
+    ASSERT_NE(font, nullptr);
+    struct Item {
+        int x;
+        const char* text;
+    };
+    const Item items[] = {{10, "DEC"}, {59, "DEG"}, {108, "FIX"}, {157, "HYP "}, {206, "INV "}};
+    for (const Item& item : items) {
+        std::string why;
+        EXPECT_TRUE(area_shows_outline_text(dpy, frontend.panel_window, font, item.x * n, 27 * n, item.text,
+                                            slot_pixel(PAL_BLACK), palette_rgb(PAL_BLACK), slot_pixel(PAL_WHITE),
+                                            item.x * n, 27 * n - font->ascent, 49 * n, font->ascent + font->descent,
+                                            &why))
+            << item.text << ": " << why;
+    }
+    XftFontClose(dpy, font);
+}
+
+// A press at a panel position of key (2, 2), upper face e^x and lower face 7, on a display of 0.
+struct HitRow {
+    const char* where;
+    int x, y;
+    const char* display;  // what the press leaves on the display
+};
+
+TEST(ScaledPanel, HitsInsideAndOutsideScaledBorders) {
+    const int n = 2;
+    app_start(program_args(n), UHD);
+    const int left = key_x(2, 0) * n, top = key_y(2, 0) * n;  // the outline's first pixels
+    const int mid_x = left + 22 * n, upper_y = top + 10 * n, lower_y = top + 40 * n;
+    const std::string nothing = "0.00";
+    const std::vector<HitRow> rows = {
+        {"middle of the upper face", mid_x, upper_y, "1.00"},
+        {"middle of the lower face", mid_x, lower_y, "7"},
+        {"just inside the left outline", left + n, upper_y, "1.00"},
+        {"on the left outline", left + n - 1, upper_y, "0.00"},
+        {"left of the outline", left - 1, upper_y, "0.00"},
+        {"just inside the right outline", left + 44 * n - 1, upper_y, "1.00"},
+        {"on the right outline", left + 44 * n, upper_y, "0.00"},
+        {"between two keys", left + 46 * n, upper_y, "0.00"},
+        {"just inside the top outline", mid_x, top + n, "1.00"},
+        {"on the top outline", mid_x, top + n - 1, "0.00"},
+        {"last row of the upper half", mid_x, top + 26 * n - 1, "1.00"},
+        {"first row of the lower half", mid_x, top + 26 * n, "7"},
+        {"just inside the bottom outline", mid_x, top + 52 * n - 1, "7"},
+        {"on the bottom outline", mid_x, top + 52 * n, "0.00"},
+    };
+    for (const HitRow& row : rows) {
+        reset_calculator();
+        ASSERT_STREQ(calc.display, nothing.c_str());
+        click_at(row.x, row.y);
+        EXPECT_STREQ(calc.display, row.display) << row.where << " (" << row.x << ", " << row.y << ")";
+    }
+}
+
+TEST(ScaledPanel, HelpTextAtScale) {
+    const int n = 2;
+    app_start(program_args(n), UHD);
+    press_keys("?");  // the first shows the help of the help key itself
+    press_keys("1");
+    press_keys("?7");
+    Display* dpy = test_display();
+    XftFont* font = reference_font(dpy, FONT_NORMAL, n);
+    ASSERT_NE(font, nullptr);
+    // The lines of the section of 7, 15 N apart from baseline 15 N, on the key's colour.
+    const char* lines[] = {"7 - digit seven", "", "Types the digit 7 into the display. A digit"};
+    unsigned long paper = slot_pixel(PAL_DEC_DIGIT);
+    // Shown at once, and again after an exposure of the whole panel, which leaves help as it was.
+    for (const char* when : {"shown", "exposed"}) {
+        if (std::string(when) == "exposed") {
+            XClearArea(dpy, frontend.panel_window, 0, 0, 0, 0, True);
+            app_pump();
+            EXPECT_EQ(calc.key_mode, '?');
+        }
+        for (int i = 0; i < 3; i++) {
+            int baseline = (15 + 15 * i) * n;
+            std::string why;
+            bool shown = wait_until([&] {
+                app_pump();
+                return area_shows_outline_text(dpy, frontend.panel_window, font, 5 * n, baseline, lines[i],
+                                               slot_pixel(PAL_BLACK), palette_rgb(PAL_BLACK), paper, 0,
+                                               baseline - 15 * n + font->descent, 309 * n, 15 * n, &why);
+            }, 5000);
+            EXPECT_TRUE(shown) << when << ", line " << i << ": " << why;
+        }
+    }
+    XftFontClose(dpy, font);
+    // Any key leaves the help: the keypad is back.
+    press_keys("7");
+    EXPECT_EQ(shown_rgb(key_x(2, 7) * n + 1, key_y(2, 28) * n + 1), palette_rgb(PAL_DEC_DIGIT));
+}
+
+// An 8-bit PseudoColor screen: the palette comes from the colormap, and the outline text is
+// blended from the colours the colormap holds (the test's own Xft does the same).
+TEST(ScaledScreens, PseudoColourAtScaleTwo) {
+    const int n = 2;
+    app_start(program_args(n), "3840x2160x8");
+    ASSERT_EQ(DefaultVisual(test_display(), DefaultScreen(test_display()))->c_class, PseudoColor);
+    ASSERT_TRUE(frontend.colour_display);
+    for (int e : {0, 13, 29, 47, 70}) {
+        int r = e / 12, c = (e % 12) / 2;
+        bool upper = e % 2 == FACE_UPPER;
+        int x = key_x(c, upper ? 2 : 7) * n + 1, y = key_y(r, upper ? 2 : 28) * n + 1;
+        EXPECT_EQ(shown_rgb(x, y), palette_rgb(BUTTONS[e].palette)) << "face " << e;
+    }
+    press_keys("355/113=");
+    EXPECT_TRUE(strip_becomes(n, "3.14"));
+}
+
+// Monochrome: as in the screens test, the visual is made to offer two entries and the program's
+// own set-up runs again; the outline text is then drawn without anti-aliasing, in black and white.
+TEST(ScaledScreens, MonochromeAtScaleTwo) {
+    const int n = 2;
+    app_start(program_args(n), UHD);
+    Display* program = frontend.connection;
+    DefaultVisual(program, frontend.screen)->map_entries = 2;
+    XUnmapWindow(program, frontend.panel_window);
+    // The first set-up's GC and font stay reachable, as in the program.
+    static GC first_gc = frontend.gc;
+    static XFontStruct* first_font = frontend.fonts[FONT_NORMAL];
+    (void)first_gc;
+    (void)first_font;
+    static std::vector<std::string> words = {"ciphrona"};
+    static char* argv[] = {words[0].data(), nullptr};
+    open_fonts();
+    create_windows(1, argv);
+    shade_keys_for_base(BASE_DEC);
+    start_input();
+    select_pointer(POINTER_NORMAL);
+    press_keys("355/113=");
+    app_pump();
+    ASSERT_FALSE(frontend.colour_display);
+    const unsigned long white = frontend.white_pixel, black = frontend.black_pixel;
+    const int width = 309 * n, height = 387 * n;
+    EXPECT_EQ(count_pixels(0, 0, width, height, white) + count_pixels(0, 0, width, height, black), width * height)
+        << "a pixel neither black nor white";
+    reference_monochrome = true;
+    EXPECT_TRUE(strip_becomes(n, "3.14"));
+    // Labels: black on the white upper faces, white on the black lower faces.
+    EXPECT_GT(count_pixels(12 * n, 42 * n, 40 * n, 22 * n, black), 20);       // EXCH
+    EXPECT_GT(count_pixels(17 * n, 68 * n, 30 * n, 17 * n, white), 20);       // CON
+}
+
+// ---- The real program, started as a user starts it
+
+const std::string PROGRAM = CIPHRONA_BINARY;
+
+struct RunningProgram {
+    XServer server;
+    ChildProcess child;
+    Display* dpy = nullptr;
+    Window panel = None;
+};
+
+// Starts a server, sets its RESOURCE_MANAGER (when given) and starts the program with `args` and
+// the environment additions on it, then waits until the panel is viewable.
+void start_program_with(RunningProgram& p, const std::vector<std::string>& args, const char* resources,
+                        const std::vector<std::string>& environment) {
+    p.server = start_xserver(UHD);
+    p.dpy = XOpenDisplay(p.server.display.c_str());
+    ASSERT_NE(p.dpy, nullptr);
+    if (resources != nullptr) {
+        std::string database = resources;
+        XChangeProperty(p.dpy, DefaultRootWindow(p.dpy), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(database.data()), static_cast<int>(database.size()));
+        XSync(p.dpy, False);
+    }
+    std::vector<std::string> all = {"-h", HELP};
+    all.insert(all.end(), args.begin(), args.end());
+    p.child = spawn_on(p.server, PROGRAM, all, environment);
+    bool viewable = wait_until([&] {
+        p.panel = find_window_named(p.dpy, "ciphrona");
+        XWindowAttributes attributes;
+        return p.panel != None && XGetWindowAttributes(p.dpy, p.panel, &attributes) &&
+               attributes.map_state == IsViewable;
+    });
+    ASSERT_TRUE(viewable) << "the panel did not come up";
+}
+
+void start_program_on(RunningProgram& p, const std::vector<std::string>& args, const char* resources) {
+    start_program_with(p, args, resources, {});
+}
+
+std::string stop_program_on(RunningProgram& p) {
+    kill(p.child.pid, SIGTERM);
+    RunResult r = wait_program(p.child);
+    XCloseDisplay(p.dpy);
+    stop_xserver(p.server);
+    return r.err;
+}
+
+::testing::AssertionResult program_strip_becomes(RunningProgram& p, int scale, const std::string& text) {
+    std::string why;
+    int screen = DefaultScreen(p.dpy);
+    if (wait_until([&] {
+            return strip_shows(p.dpy, p.panel, scale, text, BlackPixel(p.dpy, screen), WhitePixel(p.dpy, screen), &why);
+        }, 5000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the strip does not show \"" << text << "\": " << why;
+}
+
+void type_to(RunningProgram& p, const std::string& keys) {
+    focus_window(p.dpy, p.panel);
+    for (unsigned char c : keys) ASSERT_TRUE(fake_character(p.dpy, c)) << "no key for " << int(c);
+    XSync(p.dpy, False);
+}
+
+// Without the DejaVu fonts (fontconfig given a configuration with no font directory), the panel
+// says so once and draws with the server's larger bitmap fonts.
+TEST(ScaledProgram, FallsBackToLargerCoreFonts) {
+    const std::string dir = make_scratch_directory("ciphrona-fonts-");
+    write_scratch_file(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    RunningProgram p;
+    start_program_with(p, {"-s", "2"}, nullptr, {"FONTCONFIG_FILE=" + dir + "/fonts.conf", "HOME=" + dir});
+    const std::string font = "-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1";
+    std::string why;
+    // 12 pixels a character, right-aligned to end at 594, baseline 30.
+    EXPECT_TRUE(wait_until([&] {
+        return area_shows_text(p.dpy, p.panel, font.c_str(), 594 - 4 * 12, 30, "0.00", 0, 0, 618, 36, &why);
+    }, 5000)) << why;
+    std::string err = stop_program_on(p);
+    EXPECT_EQ(err, PROGRAM + ": no font DejaVu Sans Mono; the panel's text is drawn in the server's larger bitmap fonts\n");
+}
+
+struct AutomaticRow {
+    const char* what;
+    std::vector<std::string> args;
+    const char* resources;
+    int width, height;
+};
+
+TEST(ScaledProgram, ScaleFromTheDesktopDpiUnlessGiven) {
+    const std::vector<AutomaticRow> rows = {
+        {"192 dpi", {}, "Xft.dpi:\t192\n", 618, 774},
+        {"288 dpi", {}, "Xft.antialias:\t1\nXft.dpi:\t288\n", 927, 1161},
+        {"-s 1 over 192 dpi", {"-s", "1"}, "Xft.dpi:\t192\n", 309, 387},
+        {"the resource over 192 dpi", {}, "ciphrona.Scale:\t1\nXft.dpi:\t192\n", 309, 387},
+        {"no resources", {}, nullptr, 309, 387},
+    };
+    for (const AutomaticRow& row : rows) {
+        RunningProgram p;
+        start_program_on(p, row.args, row.resources);
+        XSizeHints size{};
+        long supplied = 0;
+        EXPECT_TRUE(XGetWMNormalHints(p.dpy, p.panel, &size, &supplied)) << row.what;
+        EXPECT_EQ(size.min_width, row.width) << row.what;
+        EXPECT_EQ(size.max_width, row.width) << row.what;
+        EXPECT_EQ(size.min_height, row.height) << row.what;
+        EXPECT_EQ(size.max_height, row.height) << row.what;
+        WindowPosition panel = window_position(p.dpy, p.panel);
+        EXPECT_EQ(panel.width, static_cast<unsigned>(row.width)) << row.what;
+        EXPECT_EQ(panel.height, static_cast<unsigned>(row.height)) << row.what;
+        EXPECT_EQ(stop_program_on(p), "") << row.what;
+    }
+}
+
+TEST(ScaledProgram, DigitMenuChosenByPointer) {
+    const int n = 2;
+    RunningProgram p;
+    start_program_on(p, {"-s", "2"}, nullptr);
+    ASSERT_TRUE(program_strip_becomes(p, n, "0.00"));
+    type_to(p, "7");
+    ASSERT_TRUE(program_strip_becomes(p, n, "7"));
+    // A right press on the lower face STO, key (1, 0), in the middle of its scaled place.
+    int origin_x = 0, origin_y = 0;
+    panel_origin(p.dpy, p.panel, &origin_x, &origin_y);
+    const int press_x = origin_x + 32 * n, press_y = origin_y + 135 * n;
+    XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), press_x, press_y, CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 3, True, CurrentTime);
+    XSync(p.dpy, False);
+    WindowPlace menu;
+    ASSERT_TRUE(wait_for_named_window(p.dpy, "ciphrona digits", 5000, &menu));
+    // Eleven rows (the title and ten digits), each at least twice as tall as at scale 1 (19 pixels).
+    const int row_height = menu.height / 11;
+    EXPECT_EQ(menu.height % 11, 0);
+    EXPECT_GE(row_height, 2 * 19);
+    EXPECT_GE(menu.width, 2 * 60);
+    // The title row lies under the pointer, the digits below it.
+    ASSERT_LE(menu.y, press_y);
+    ASSERT_LT(press_y, menu.y + row_height);
+    XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), menu.x + 20 * n, menu.y + 4 * row_height + row_height / 2,
+                         CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 3, False, CurrentTime);
+    XSync(p.dpy, False);
+    EXPECT_TRUE(wait_until([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(p.dpy, menu.window, &attributes) && attributes.map_state != IsViewable;
+    })) << "the menu stayed up";
+    // STO 3 took the 7: clear, recall register 3.
+    type_to(p, std::string(1, static_cast<char>(KEY_DEL)) + "r3");
+    EXPECT_TRUE(program_strip_becomes(p, n, "7.00"));
+    EXPECT_EQ(stop_program_on(p), "");
+}
+
+}  // namespace
