@@ -176,7 +176,7 @@ TEST(NumbersFormat, ValuesInEveryBaseNotationAndAccuracy) {
 // calculator's modes set to others and its entry state and error left untouched; a value that is not
 // finite is named and not reported.
 TEST(NumbersFormat, PureFormatterWritesOnlyItsText) {
-    app_start();
+    engine_start();
     set_modes(H, SCI, 7);
     calc.new_entry = 0;
     calc.point_typed = 1;
