@@ -9,6 +9,7 @@
 #include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 #include "frontend/panel_drawing.h"
 
 #include <X11/XKBlib.h>
@@ -545,7 +546,7 @@ TEST(ChooserMenu, NoMenuInTheErrorState) {
     EXPECT_EQ(input.held_button, 0);
 }
 
-// Far more keys typed over the menu than it keeps aside while it is up: none is lost, and they all
+// Far more keys typed over the menu than the program's queue holds: none is lost, and they all
 // come before the release, as they were typed. "+1" typed n times then "=" adds n to the 7 shown
 // only when every key was taken. A release away from the menu presses the face the button went down
 // on, CON, which then waits for its digit, as after a short burst; handled before some of the keys,
@@ -557,7 +558,8 @@ TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
         for (int i = 0; i < n; i++) keys += "+1";
         return keys + "=";
     };
-    ASSERT_GT(burst(40).size(), static_cast<size_t>(MENU_HELD_EVENTS));
+    // the longest burst's key presses alone outnumber the events the program's queue holds
+    ASSERT_GT(burst(140).size(), static_cast<size_t>(EVENT_QUEUE_SIZE));
     struct Row {
         const char* name;
         std::string typed;  // over the menu
@@ -572,6 +574,8 @@ TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
         {"CON held, a short burst, released away from the menu", burst(3), CON_FACE, -1, 10, "10.00", 0, '#'},
         {"CON held, a long burst, released away from the menu", burst(40), CON_FACE, -1, 47, "47.00", 0, '#'},
         {"STO held, a long burst, released on the entry of 3", burst(40), STO_FACE, 3, 47, "47.00", 7, 0},
+        {"CON held, a burst past the queue's room, released away", burst(140), CON_FACE, -1, 147, "147.00", 0, '#'},
+        {"STO held, a burst past the queue's room, released on 3", burst(140), STO_FACE, 3, 147, "147.00", 7, 0},
     };
     for (const Row& row : rows) {
         reset_calculator();
