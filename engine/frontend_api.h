@@ -23,5 +23,7 @@ void toggle_register_window();  // MEM
 void toggle_key_labels();       // KEYS
 void redraw_panel();            // Ctrl-L
 
-// The second-key operation of "?": show the help of current_key, or dismiss the help shown.
+// The second-key operation of "?": show the help of current_key over the panel, and dismiss the help
+// shown (the keypad back, the normal pointer). The engine keeps the key mode.
 void show_help();
+void dismiss_help();

@@ -62,9 +62,14 @@ void two_key_action() {
         case '#': recall_constant(); break;
         case 'A': set_accuracy(); break;
         case '?':
+            if (help_shown()) {
+                calc.key_mode = '=';  // the key after a help text dismisses it
+                dismiss_help();
+                break;
+            }
             show_help();
-            if (help_shown()) return;
-            break;
+            calc.key_mode = '?';
+            return;
         case 'r':
         case 's':
             store_recall();
@@ -100,3 +105,5 @@ void choose_second_key(int first_key, int second_key) {
     calc.current_key = static_cast<char>(second_key);
     two_key_action();
 }
+
+void drop_pending_key() { calc.pending_key = 0; }

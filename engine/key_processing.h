@@ -14,3 +14,5 @@ void two_key_action();
 // (a pending operation and a store-arithmetic prefix are given up for it); refused in the error
 // state, and for a first key that takes no second key.
 void choose_second_key(int first_key, int second_key);
+// No two-key operation waits for its second key.
+void drop_pending_key();
