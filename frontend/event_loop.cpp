@@ -300,7 +300,8 @@ void offer_digit_choice() {
 
 void apply_digit_choice(int menu_position, int choice) {
     if (menu_position < 0 || menu_position >= 8 || choice < 1 || choice > 10) return;
-    if (calc.error != 0) return;  // refused as the key itself is, and the press is still held
+    // Refused in the error state, as the key itself is: the press stays held for its release.
+    if (calc.error != 0) return;
     choose_second_key(MENU_KEYS[menu_position], MENU_DIGITS[choice - 1][0]);
     input.held_button = 0;
     int row = key_position_row();

@@ -6,6 +6,11 @@
 // are taken out of Xlib as they arrive, a bounded batch at a time, into a fixed ring; exposures
 // of the two windows are only noted (one repaint serves any number of them), so they come out
 // ahead of the events around them in the batch, and every event costs a constant amount of work.
+//
+// A loop of its own, such as the digit menu's, takes only the events it wants (take_matching_event),
+// as dwm's movemouse does from Xlib's queue: the ring is searched first, then what arrives; the
+// events passed over go into the ring in order, and once it is full they stay in Xlib's queue, out
+// of which only the wanted ones are taken.
 #include "frontend/event_queue.h"
 
 #include "frontend/display_setup.h"

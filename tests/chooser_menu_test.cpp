@@ -373,6 +373,32 @@ TEST(ChooserMenu, AMenuStaysUpWhileThePointerRests) {
     }
 }
 
+// Another client unmaps the menu, which ends its grab, and the button goes up over no window of the
+// program's: the release never comes, and the menu still closes once the button is up. The release
+// then reaches the panel behind the keys typed before it, and presses the face as a release away
+// from the menu would.
+TEST(ChooserMenu, AReleaseThatNeverComesStillClosesTheMenu) {
+    start();
+    reset_calculator();
+    move_pointer(150, 15);
+    type_keys("7");
+    MenuSeen seen = right_press(STO_FACE, [](Display* d, MenuSeen& s) {
+        type_on(d, "+1");
+        XUnmapWindow(d, s.place.window);
+        XSync(d, False);
+        motion_to(d, 700, 550);
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_FALSE(menu_mapped());
+    EXPECT_STREQ(calc.display, "1");
+    EXPECT_EQ(calc.pending_key, 's');
+    EXPECT_EQ(input.held_button, 0);
+    EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, "STO ");
+    press_keys("3=");
+    EXPECT_DOUBLE_EQ(calc.registers[3], 1);
+    EXPECT_DOUBLE_EQ(calc.value, 8);
+}
+
 TEST(ChooserMenu, QuickClickBeforeTheMenuIsUp) {
     start();
     reset_calculator();
