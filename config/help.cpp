@@ -128,16 +128,14 @@ void draw_help_screen() {
 }  // namespace
 
 void show_help() {
-    if (help_shown()) {
-        if (calc.help_count != 0) calc.help_count++;
-        calc.key_mode = '=';
-        paint_panel(false);
-        select_pointer(POINTER_NORMAL);
-        return;
-    }
     help_key = calc.current_key;
     draw_help_screen();
-    calc.key_mode = '?';
+}
+
+void dismiss_help() {
+    if (calc.help_count != 0) calc.help_count++;
+    paint_panel(false);
+    select_pointer(POINTER_NORMAL);
 }
 
 void repaint_help() {

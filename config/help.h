@@ -1,5 +1,5 @@
-// The help file, found at start-up along PATH, and the help display of the "?" key (show_help and
-// repaint_help, declared in engine/frontend_api.h); it draws only through the front end's primitives.
+// The help file, found at start-up along PATH, and the help display of the "?" key (show_help,
+// dismiss_help and repaint_help, declared in engine/frontend_api.h); it draws only through the front end.
 #pragma once
 
 #include <cstdio>

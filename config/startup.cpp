@@ -6,6 +6,7 @@
 #include "config/resource_file.h"
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
+#include "engine/key_processing.h"
 #include "engine/number_entry.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
@@ -38,7 +39,7 @@ void start_program(int argc, char** argv) {
     choose_scale(frontend.connection);
     open_fonts();
     create_windows(argc, argv);
-    calc.pending_key = 0;
+    drop_pending_key();
     calc.registers_shown = 0;
     calc.key_labels_shown = 0;
     calc.hyp = 0;

@@ -23,8 +23,10 @@ void toggle_register_window();  // MEM
 void toggle_key_labels();       // KEYS
 void redraw_panel();            // Ctrl-L
 
-// The second-key operation of "?": show the help of current_key, or dismiss the help shown.
+// The second-key operation of "?": show the help of current_key over the panel, and dismiss the help
+// shown (the keypad back, the normal pointer). The engine keeps the key mode.
 void show_help();
+void dismiss_help();
 // Draws the help text shown again, as show_help drew it (the file read afresh), when the panel was
 // exposed while it is shown; changes nothing else, and draws nothing when no help text is shown.
 void repaint_help();

@@ -62,9 +62,14 @@ void two_key_action() {
         case '#': recall_constant(); break;
         case 'A': set_accuracy(); break;
         case '?':
+            if (help_shown()) {
+                calc.key_mode = '=';  // the key after a help text dismisses it
+                dismiss_help();
+                break;
+            }
             show_help();
-            if (help_shown()) return;
-            break;
+            calc.key_mode = '?';
+            return;
         case 'r':
         case 's':
             store_recall();
@@ -85,3 +90,20 @@ void two_key_action() {
     calc.pending_key = 0;
     shade_keys_for_base(calc.base);
 }
+
+void choose_second_key(int first_key, int second_key) {
+    // A choice would run its operation past the error lock, on the error text, and change the
+    // value and the display text while the display goes on showing the error.
+    if (calc.error != 0) return;
+    int row = find_button(first_key);
+    if (row < 0 || BUTTONS[row].action != two_key_action) return;
+    calc.pending_key = static_cast<unsigned char>(first_key);
+    // The chosen key starts its operation afresh, as its own press would: a store-arithmetic
+    // prefix left by a store that was waiting for its register digit would otherwise keep a
+    // chosen RCL waiting for ever and add into the register of a chosen STO.
+    calc.key_mode = '=';
+    calc.current_key = static_cast<char>(second_key);
+    two_key_action();
+}
+
+void drop_pending_key() { calc.pending_key = 0; }

@@ -10,3 +10,9 @@ int normalise_key(int key);
 void press_button(int row);
 // Action of the nine keys that take a second key; completes the pending one on the second.
 void two_key_action();
+// Runs the two-key operation of `first_key` with `second_key` at once, as a whole operation of its own
+// (a pending operation and a store-arithmetic prefix are given up for it); refused in the error
+// state, and for a first key that takes no second key.
+void choose_second_key(int first_key, int second_key);
+// No two-key operation waits for its second key.
+void drop_pending_key();

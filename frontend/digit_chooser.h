@@ -7,18 +7,15 @@
 // The ten one-character texts "0" to "9"; choice k of the digit chooser stands for entry k-1.
 extern const char* const MENU_DIGITS[10];
 
-// Events that are not the menu's own and arrive while it is up are kept here and handed back to the
-// event loop afterwards. Past this many, the menu takes only its own events out of the queue and
-// leaves the rest there, in their order, behind the ones handed back.
-constexpr int MENU_HELD_EVENTS = 64;
-// While no event arrives, the state of the right button is checked this often (milliseconds), so
-// that a release the menu never saw still closes it.
+// While no event of the menu's arrives, the state of the right button is checked this often
+// (milliseconds), so that a release the menu never saw still closes it.
 constexpr int MENU_POLL_MS = 100;
 
 // Shows the menu for the key at position menu_position (0..7) of MENU_KEYS and waits for the
 // right button's release, however long the pointer rests on it: 1..10 when it was released over the
-// entry of the digit 0..9, 0 otherwise. The release itself is left for the event loop. A press
-// whose button is already up when this starts (a quick click) opens no menu and returns 0.
+// entry of the digit 0..9, 0 otherwise. The release itself is left for the event loop, behind the
+// keys typed before it, which are the panel's. A press whose button is already up when this starts
+// (a quick click) opens no menu and returns 0.
 int choose_digit(int menu_position);
 
 // The menu's window, or 0 before the first menu; exposed for the tests.

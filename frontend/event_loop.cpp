@@ -21,22 +21,18 @@
 #include <cstdio>
 #include <cstdlib>
 
-InputState input = {0, NO_KEY_ROW, 0, 0, 0, 0, 0};
+InputState input = {0, NO_KEY_ROW, 0, 0, 0, -1, 0, 0};
 
 namespace {
 
-void set_key_position_from_row(int row) {
-    KeyPosition key = position_of(row);
+// The one writer of the key position.
+void set_key_position(const KeyPosition& key) {
     input.key_row = key.key_row;
     input.key_column = key.column;
     input.key_face = key.face;
 }
 
-void forget_key_position() {
-    input.key_row = NO_KEY_ROW;
-    input.key_column = 0;
-    input.key_face = FACE_UPPER;
-}
+void forget_key_position() { set_key_position(KeyPosition{NO_KEY_ROW, 0, FACE_UPPER}); }
 
 // A left press on the display strip copies, a middle press pastes; true when the press was taken.
 bool display_strip_press(const XButtonEvent* press) {
@@ -63,15 +59,23 @@ int button_code(const XButtonEvent* event, int first_code) {
 
 // ---- The handlers, one per X event type ----
 
+// A key press is read for its key alone: a key typed over the digit menu is the panel's as well.
 int on_key_press(XEvent* event) {
     XKeyEvent* key = &event->xkey;
-    input.pointer_x = key->x;
-    input.pointer_y = key->y;
-    KeySym keysym = NoSymbol;
-    int c = key_character(key, &keysym);
-    if (run_key_binding(key, keysym)) return EV_NONE;
-    if (keysym == XK_Shift_L || keysym == XK_Shift_R || c < 0) return EV_NONE;
-    input.typed_char = static_cast<char>(c);
+    TranslatedKey typed = translate_key(key);
+    if (typed.binding != nullptr) {
+        // Over a help text the combination ends help, as any key does, and does nothing else.
+        if (help_shown())
+            press_button(HELP_ROW);
+        else if (typed.binding->action != nullptr)
+            typed.binding->action(key);
+        else
+            press_key_row(typed.row);
+        return EV_NONE;
+    }
+    if (typed.keysym == XK_Shift_L || typed.keysym == XK_Shift_R || typed.character < 0) return EV_NONE;
+    input.typed_char = static_cast<char>(typed.character);
+    input.typed_row = typed.row;
     return EV_KEY;
 }
 
@@ -155,7 +159,7 @@ void press_key_row(int row) {
     // restores its look, whatever is typed meanwhile. A press held over a help text is on no
     // face: the key ends help itself, and that press's release has nothing left to do.
     if (input.held_button == 0)
-        set_key_position_from_row(row);
+        set_key_position(position_of(row));
     else if (input.key_row == NO_KEY_ROW)
         input.held_button = 0;
     press_button(row);
@@ -233,7 +237,7 @@ void dispatch_event(int code) {
             input.held_button = 0;
             break;
         }
-        case EV_KEY: press_key_row(find_button(static_cast<unsigned char>(input.typed_char))); break;
+        case EV_KEY: press_key_row(input.typed_row); break;
         case EV_LEFT_DOWN:
         case EV_MIDDLE_DOWN:
             press_at_pointer(code);
@@ -272,9 +276,7 @@ bool press_at_pointer(int down_code) {
         forget_key_position();
         return false;
     }
-    input.key_row = key.key_row;
-    input.key_column = key.column;
-    input.key_face = key.face;
+    set_key_position(key);
     paint_key_press(key.key_row, key.column, key.face, KEY_PRESSED);
     input.held_button = down_code;
     return true;
@@ -297,16 +299,9 @@ void offer_digit_choice() {
 
 void apply_digit_choice(int menu_position, int choice) {
     if (menu_position < 0 || menu_position >= 8 || choice < 1 || choice > 10) return;
-    // A choice would run its operation past the error lock, on the error text, and change the
-    // value and the display text while the display goes on showing the error.
+    // Refused in the error state, as the key itself is: the press stays held for its release.
     if (calc.error != 0) return;
-    calc.pending_key = static_cast<unsigned char>(MENU_KEYS[menu_position]);
-    // The chosen key starts its operation afresh, as its own press would: a store-arithmetic
-    // prefix left by a store that was waiting for its register digit would otherwise keep a
-    // chosen RCL waiting for ever and add into the register of a chosen STO.
-    calc.key_mode = '=';
-    calc.current_key = MENU_DIGITS[choice - 1][0];
-    two_key_action();
+    choose_second_key(MENU_KEYS[menu_position], MENU_DIGITS[choice - 1][0]);
     input.held_button = 0;
     int row = key_position_row();
     if (row >= 0 && row < FACE_ROWS) paint_key_press(input.key_row, input.key_column, input.key_face, KEY_NORMAL);

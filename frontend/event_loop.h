@@ -30,7 +30,8 @@ struct InputState {
     int key_column;        // 0..5
     int key_face;          // KeyFace
     char typed_char;       // character of the last EV_KEY
-    int pointer_x;         // pointer position of the last key or button event
+    int typed_row;         // its BUTTONS row, -1 for none
+    int pointer_x;         // pointer position of the last button event
     int pointer_y;
 };
 

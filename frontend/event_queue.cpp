@@ -6,6 +6,11 @@
 // are taken out of Xlib as they arrive, a bounded batch at a time, into a fixed ring; exposures
 // of the two windows are only noted (one repaint serves any number of them), so they come out
 // ahead of the events around them in the batch, and every event costs a constant amount of work.
+//
+// A loop of its own, such as the digit menu's, takes only the events it wants (take_matching_event),
+// as dwm's movemouse does from Xlib's queue: the ring is searched first, then what arrives; the
+// events passed over go into the ring in order, and once it is full they stay in Xlib's queue, out
+// of which only the wanted ones are taken.
 #include "frontend/event_queue.h"
 
 #include "frontend/display_setup.h"
@@ -98,7 +103,114 @@ void release_spare_entries(Display* dpy) {
     if (released >= ENTRIES_WORTH_TRIMMING) malloc_trim(0);
 }
 
+// Takes ring entry `index` (0 the oldest) out of the ring; the entries behind it move up one.
+void remove_from_ring(int index) {
+    for (int i = index; i + 1 < queue.count; i++)
+        queue.events[(queue.head + i) % EVENT_QUEUE_SIZE] = queue.events[(queue.head + i + 1) % EVENT_QUEUE_SIZE];
+    queue.count--;
+}
+
+// One run of take_matching_event.
+struct Search {
+    EventPick (*pick)(const XEvent& event);
+    XEvent* found;
+    bool taken;  // Xlib's predicate picked the event it gave (else it is an exposure to note)
+    bool seen;   // an event was seen in Xlib's queue, where it stays
+};
+
+bool search_ring(Search* search) {
+    for (int i = 0; i < queue.count; i++) {
+        const XEvent& queued = queue.events[(queue.head + i) % EVENT_QUEUE_SIZE];
+        switch (search->pick(queued)) {
+            case PICK_PASS: continue;
+            case PICK_TAKE:
+                *search->found = queued;
+                remove_from_ring(i);
+                return true;
+            case PICK_SEE: *search->found = queued; return true;
+        }
+    }
+    return false;
+}
+
+// Xlib's predicate while the ring is full: the event the search ends with, and the exposures, which
+// need no room; nothing behind an event seen.
+Bool picked_in_xlib(Display*, XEvent* event, XPointer argument) {
+    Search* search = reinterpret_cast<Search*>(argument);
+    if (search->seen) return False;
+    switch (search->pick(*event)) {
+        case PICK_PASS: search->taken = false; return event->type == Expose ? True : False;
+        case PICK_TAKE: search->taken = true; return True;
+        case PICK_SEE:
+            search->seen = true;
+            *search->found = *event;
+            return False;
+    }
+    return False;
+}
+
+// Searches what has arrived, without waiting; events passed over go into the ring, in their order,
+// while it has room, and stay in Xlib's queue once it is full.
+bool search_arrived(Search* search) {
+    Display* dpy = frontend.connection;
+    for (;;) {
+        if (queue.count == EVENT_QUEUE_SIZE) {
+            XEvent event;
+            search->seen = false;
+            while (XCheckIfEvent(dpy, &event, picked_in_xlib, reinterpret_cast<XPointer>(search))) {
+                if (search->taken) {
+                    *search->found = event;
+                    return true;
+                }
+                note_exposure(&queue.exposures, event);
+            }
+            return search->seen;
+        }
+        if (XEventsQueued(dpy, QueuedAlready) == 0 && !connection_readable(dpy)) return false;
+        XEvent event;
+        XNextEvent(dpy, &event);
+        EventPick pick = search->pick(event);
+        if (pick == PICK_TAKE) {
+            *search->found = event;
+            return true;
+        }
+        take_in(event);
+        if (pick == PICK_SEE) {
+            *search->found = event;
+            return true;
+        }
+    }
+}
+
 }  // namespace
+
+bool take_matching_event(XEvent* event, EventPick (*pick)(const XEvent& event), int wait_ms) {
+    Display* dpy = frontend.connection;
+    Search search{pick, event, false, false};
+    if (search_ring(&search)) return true;
+    long long deadline = monotonic_ms() + wait_ms;
+    for (;;) {
+        if (search_arrived(&search)) return true;
+        long long left = deadline - monotonic_ms();
+        if (left <= 0) return false;
+        XFlush(dpy);
+        // Flushing may have read events; once the ring is full, those passed over stay in Xlib's queue.
+        if (queue.count == EVENT_QUEUE_SIZE || XEventsQueued(dpy, QueuedAlready) == 0) {
+            pollfd connection{ConnectionNumber(dpy), POLLIN, 0};
+            poll(&connection, 1, static_cast<int>(left));
+        }
+    }
+}
+
+void queue_event_last(const XEvent& event) {
+    if (queue.count < EVENT_QUEUE_SIZE) {
+        queue.events[(queue.head + queue.count++) % EVENT_QUEUE_SIZE] = event;
+        return;
+    }
+    // The ring is full: the event goes in front of Xlib's queue, which the ring takes from next.
+    XEvent copy = event;
+    XPutBackEvent(frontend.connection, &copy);
+}
 
 bool note_exposure(NotedExposures* notes, const XEvent& event) {
     if (event.type != Expose) return false;

@@ -1,4 +1,5 @@
-// The program's own queue of X events, filled a bounded batch at a time, exposures first; translates nothing.
+// The program's own queue of X events, filled a bounded batch at a time, exposures first, and searched for the
+// events a loop of its own (the digit menu's) waits for; translates nothing.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -34,3 +35,19 @@ bool peek_next_event(XEvent* event);
 // (what Xlib holds and what the connection has ready; an event the queue passes over, such as an
 // exposure of another window, counts for nothing).
 bool events_queued();
+
+// What a search of the queue does with an event it meets.
+enum EventPick {
+    PICK_PASS,  // leaves it queued in its place and searches on
+    PICK_TAKE,  // takes it out of the queue; the search ends with it
+    PICK_SEE,   // leaves it queued in its place and gives a copy; the search ends with it
+};
+
+// The first event that `pick` takes or sees, among those queued and those arriving within wait_ms
+// milliseconds: true and the event, or false when none came by then. Every event passed over stays
+// queued in its order, except the exposures of the panel and the register window, which are noted
+// as take_next_event notes them. While the ring is full, events passed over are left in Xlib's
+// queue, so that the search never ends for want of room; nothing behind an event seen is taken.
+bool take_matching_event(XEvent* event, EventPick (*pick)(const XEvent& event), int wait_ms);
+// Queues `event` behind every event the queue holds, ahead of any it has not taken in yet.
+void queue_event_last(const XEvent& event);

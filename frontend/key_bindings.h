@@ -1,20 +1,18 @@
 // Key combinations that are no BUTTONS character (Ctrl+Insert, Shift+Insert, Escape, Ctrl+V): one
-// table of {modifiers, keysym, action}, looked at before the character of a key press; no other input.
+// table of {modifiers, keysym, action or key}, looked at before the character of a key press; runs nothing itself.
 #pragma once
 
 #include <X11/Xlib.h>
 
 struct KeyBinding {
     unsigned modifiers;                  // all of these held (others may be too)
-    KeySym keysym;                       // the key, as key_character names it
-    void (*action)(const XKeyEvent*);    // run with the key press
+    KeySym keysym;                       // the key, as translate_key names it
+    void (*action)(const XKeyEvent*);    // run with the key press, or nullptr when `key` names the row
+    char key;                            // the BUTTONS key the combination presses as if typed, or 0
 };
 
 extern const KeyBinding KEY_BINDINGS[];
 extern const int KEY_BINDING_COUNT;
 
-// Runs the first row that matches the key press; true when one did (the key is then taken). While a
-// help text covers the panel, a matching key only ends help.
-bool run_key_binding(const XKeyEvent* key, KeySym keysym);
-// Whether a row matches, without running it.
-bool has_key_binding(const XKeyEvent* key, KeySym keysym);
+// The first row that matches the key press, or nullptr.
+const KeyBinding* find_key_binding(const XKeyEvent* key, KeySym keysym);

@@ -103,10 +103,18 @@ int character_in_group(const XKeyEvent* key, unsigned state, int group, KeySym* 
     return c;
 }
 
-// The program has a use for a key press that gives `c` and `keysym`: a BUTTONS row or a key binding.
-bool program_uses(const XKeyEvent* key, int c, KeySym keysym) {
-    return (c >= 0 && find_button(c) >= 0) || has_key_binding(key, keysym);
+// The key press read in `group`, with its binding and row.
+TranslatedKey translate_in_group(const XKeyEvent* key, int group) {
+    TranslatedKey typed{-1, NoSymbol, nullptr, -1};
+    typed.character = character_in_group(key, key->state & 0xff, group, &typed.keysym);
+    typed.binding = find_key_binding(key, typed.keysym);
+    int pressed = typed.binding != nullptr && typed.binding->key != 0 ? typed.binding->key : typed.character;
+    if (pressed >= 0) typed.row = find_button(pressed);
+    return typed;
 }
+
+// The program has a use for a key press: a BUTTONS row or a key binding.
+bool program_uses(const TranslatedKey& typed) { return typed.row >= 0 || typed.binding != nullptr; }
 
 // The first group whose first level holds most of the letters a to z, NO_GROUP for none. Groups
 // beyond those of a key wrap round to the key's own, so four are always enough to try.
@@ -134,20 +142,20 @@ int find_latin_group(Display* dpy) {
 
 }  // namespace
 
-int group_character(const XKeyEvent* key, KeySym* keysym) {
-    return character_in_group(key, key->state & 0xff, static_cast<int>(XkbGroupForCoreState(key->state)), keysym);
+TranslatedKey translate_key(const XKeyEvent* key) {
+    int own_group = static_cast<int>(XkbGroupForCoreState(key->state));
+    TranslatedKey typed = translate_in_group(key, own_group);
+    if (program_uses(typed)) return typed;
+    if (latin_group == UNKNOWN_GROUP) latin_group = find_latin_group(key->display);
+    if (latin_group == NO_GROUP || latin_group == own_group) return typed;
+    TranslatedKey latin = translate_in_group(key, latin_group);
+    return program_uses(latin) ? latin : typed;
 }
 
 int key_character(const XKeyEvent* key, KeySym* keysym) {
-    int c = group_character(key, keysym);
-    if (program_uses(key, c, *keysym)) return c;
-    if (latin_group == UNKNOWN_GROUP) latin_group = find_latin_group(key->display);
-    if (latin_group == NO_GROUP || latin_group == static_cast<int>(XkbGroupForCoreState(key->state))) return c;
-    KeySym latin_keysym = NoSymbol;
-    int latin = character_in_group(key, key->state & 0xff, latin_group, &latin_keysym);
-    if (!program_uses(key, latin, latin_keysym)) return c;
-    *keysym = latin_keysym;
-    return latin;
+    TranslatedKey typed = translate_key(key);
+    *keysym = typed.keysym;
+    return typed.character;
 }
 
 void keyboard_map_changed(XMappingEvent* mapping) {

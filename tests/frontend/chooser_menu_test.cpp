@@ -9,6 +9,7 @@
 #include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 #include "frontend/panel_drawing.h"
 
 #include <X11/XKBlib.h>
@@ -365,6 +366,32 @@ TEST(ChooserMenu, AMenuStaysUpWhileThePointerRests) {
     }
 }
 
+// Another client unmaps the menu, which ends its grab, and the button goes up over no window of the
+// program's: the release never comes, and the menu still closes once the button is up. The release
+// then reaches the panel behind the keys typed before it, and presses the face as a release away
+// from the menu would.
+TEST(ChooserMenu, AReleaseThatNeverComesStillClosesTheMenu) {
+    start();
+    reset_calculator();
+    move_pointer(150, 15);
+    type_keys("7");
+    MenuSeen seen = right_press(STO_FACE, [](Display* d, MenuSeen& s) {
+        type_on(d, "+1");
+        XUnmapWindow(d, s.place.window);
+        XSync(d, False);
+        motion_to(d, 700, 550);
+    });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_FALSE(menu_mapped());
+    EXPECT_STREQ(calc.display, "1");
+    EXPECT_EQ(calc.pending_key, 's');
+    EXPECT_EQ(input.held_button, 0);
+    EXPECT_STREQ(ITEM_SLOTS[ITEM_OP].text, "STO ");
+    press_keys("3=");
+    EXPECT_DOUBLE_EQ(calc.registers[3], 1);
+    EXPECT_DOUBLE_EQ(calc.value, 8);
+}
+
 TEST(ChooserMenu, QuickClickBeforeTheMenuIsUp) {
     start();
     reset_calculator();
@@ -538,7 +565,7 @@ TEST(ChooserMenu, NoMenuInTheErrorState) {
     EXPECT_EQ(input.held_button, 0);
 }
 
-// Far more keys typed over the menu than it keeps aside while it is up: none is lost, and they all
+// Far more keys typed over the menu than the program's queue holds: none is lost, and they all
 // come before the release, as they were typed. "+1" typed n times then "=" adds n to the 7 shown
 // only when every key was taken. A release away from the menu presses the face the button went down
 // on, CON, which then waits for its digit, as after a short burst; handled before some of the keys,
@@ -550,7 +577,8 @@ TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
         for (int i = 0; i < n; i++) keys += "+1";
         return keys + "=";
     };
-    ASSERT_GT(burst(40).size(), static_cast<size_t>(MENU_HELD_EVENTS));
+    // the longest burst's key presses alone outnumber the events the program's queue holds
+    ASSERT_GT(burst(140).size(), static_cast<size_t>(EVENT_QUEUE_SIZE));
     struct Row {
         const char* name;
         std::string typed;  // over the menu
@@ -565,6 +593,8 @@ TEST(ChooserMenu, NoKeyIsLostInALongBurstOverTheMenu) {
         {"CON held, a short burst, released away from the menu", burst(3), CON_FACE, -1, 10, "10.00", 0, '#'},
         {"CON held, a long burst, released away from the menu", burst(40), CON_FACE, -1, 47, "47.00", 0, '#'},
         {"STO held, a long burst, released on the entry of 3", burst(40), STO_FACE, 3, 47, "47.00", 7, 0},
+        {"CON held, a burst past the queue's room, released away", burst(140), CON_FACE, -1, 147, "147.00", 0, '#'},
+        {"STO held, a burst past the queue's room, released on 3", burst(140), STO_FACE, 3, 147, "147.00", 7, 0},
     };
     for (const Row& row : rows) {
         reset_calculator();

@@ -104,13 +104,12 @@ void redraw_panel() {
 
 void show_help() {
     count_call();
-    if (calc.key_mode == '?') {
-        if (calc.help_count != 0) calc.help_count++;
-        calc.key_mode = '=';
-        repaint_panel();
-        select_pointer(POINTER_NORMAL);
-        return;
-    }
     recording.help_shown = 1;
-    calc.key_mode = '?';
+}
+
+void dismiss_help() {
+    count_call();
+    if (calc.help_count != 0) calc.help_count++;
+    repaint_panel();
+    select_pointer(POINTER_NORMAL);
 }
