@@ -1,12 +1,13 @@
 // Read-only colours on visuals whose pixels are made of the colour's channels.
 #include "frontend/colour_rule.h"
 
-#include <bit>
-
 unsigned long channel_pixel(unsigned value, unsigned long mask, int bits_per_rgb) {
     if (mask == 0) return 0;
-    const int shift = std::countr_zero(mask);
-    const int bits = std::popcount(mask);
+    // Counted here rather than with <bit>, whose population count can call into the compiler's
+    // run-time library on processors without the instruction.
+    int shift = 0, bits = 0;
+    while (((mask >> shift) & 1) == 0) shift++;
+    while (shift + bits < 64 && ((mask >> (shift + bits)) & 1) != 0) bits++;
     // Masks wider than a 16-bit colour value have no more levels to tell apart.
     const unsigned long max = bits >= 16 ? 65535UL : (1UL << bits) - 1;
     const int kept = bits_per_rgb < 1 ? 1 : bits_per_rgb > 16 ? 16 : bits_per_rgb;
