@@ -1,8 +1,10 @@
 #!/bin/sh
 # Runs every benchmark and writes bench/RESULTS.md: the engine micro-benchmarks, then ciphrona
 # side by side with xcalc on a private Xvfb (start-up, memory, key latency, X traffic, allocations),
-# the dynamically linked build also at scale 2, on a 3840x2160 screen.
-# RUNS (default 20) timed starts of each program, KEYS (default 40) digits timed per start.
+# the dynamically linked build also at scale 2, on a 3840x2160 screen; then start-up of both through a
+# relay that delays each direction by 0, 1 and 10 ms.
+# RUNS (default 20) timed starts of each program, KEYS (default 40) digits timed per start,
+# LATENCY_RUNS (default 15) starts of each at each delay.
 set -e
 cd "$(dirname "$0")/.."
 RUNS=${RUNS:-20}
@@ -33,6 +35,13 @@ instructions() { sed -n "s/^$1 //p" "$tmp/instructions.txt"; }
 
 echo "bench: a burst of events from another client" >&2
 "$build/bench/burst_bench" --ciphrona "$build/ciphrona" --runs "${BURST_RUNS:-3}" --out "$tmp/burst.md"
+
+echo "bench: start-up through a relay that delays each direction" >&2
+help=""
+[ -r data/ciphrona.hel ] && help="--help-file data/ciphrona.hel"
+# shellcheck disable=SC2086
+"$build/bench/latency_bench" --ciphrona "$build/ciphrona" --peer "$(command -v xcalc)" \
+  --relay "$build/bench/delay_relay" --runs "${LATENCY_RUNS:-15}" $help --out "$tmp/latency.md"
 
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
@@ -82,6 +91,8 @@ git diff --quiet HEAD -- . ':(exclude)bench/RESULTS.md' 2>/dev/null || commit="$
   echo "| second typed digit | $(instructions second-key) |"
   echo
   cat "$tmp/burst.md"
+  echo
+  cat "$tmp/latency.md"
   if [ -r bench/notes.md ]; then
     echo
     cat bench/notes.md

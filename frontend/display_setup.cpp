@@ -1,6 +1,7 @@
 // X connection and set-up: display, palette, icon, pointers, windows and their input.
 #include "frontend/display_setup.h"
 
+#include "frontend/colour_rule.h"
 #include "frontend/digit_chooser.h"
 #include "frontend/drawing_outline.h"
 #include "frontend/window_options.h"
@@ -117,7 +118,12 @@ void allocate_palette() {
         colour.green = static_cast<unsigned short>(PALETTE_RGB[slot][1] << 8);
         colour.blue = static_cast<unsigned short>(PALETTE_RGB[slot][2] << 8);
         colour.flags = DoRed | DoGreen | DoBlue;
-        if (XAllocColor(frontend.connection, colormap, &colour) == 1) frontend.palette_pixels[count++] = colour.pixel;
+        // On TrueColor the pixel is the one the server would answer, so no round trip is made for it.
+        if (visual->c_class == TrueColor)
+            frontend.palette_pixels[count++] = rule_pixel(colour.red, colour.green, colour.blue, visual->red_mask,
+                                                          visual->green_mask, visual->blue_mask, visual->bits_per_rgb);
+        else if (XAllocColor(frontend.connection, colormap, &colour) == 1)
+            frontend.palette_pixels[count++] = colour.pixel;
     }
     palette_allocated = count;
     if (count <= 1) {

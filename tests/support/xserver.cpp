@@ -41,8 +41,15 @@ XServer start_xserver(const char* screen) {
         dup2(devnull, 2);
         char fd_text[16];
         std::snprintf(fd_text, sizeof fd_text, "%d", fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd_text, "-screen", "0", screen, "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
+        // Words after the screen's size are further server options, e.g. "-cc 5" for a DirectColor visual.
+        char words[256];
+        std::snprintf(words, sizeof words, "%s", screen);
+        const char* argv[32] = {"Xvfb", "-displayfd", fd_text, "-nolisten", "tcp", "-noreset", "-screen", "0"};
+        int argc = 8;
+        for (char* word = std::strtok(words, " "); word != nullptr && argc < 31; word = std::strtok(nullptr, " "))
+            argv[argc++] = word;
+        argv[argc] = nullptr;
+        execvp("Xvfb", const_cast<char* const*>(argv));
         _exit(127);
     }
     close(fds[1]);

@@ -10,7 +10,8 @@ struct XServer {
     std::string display;  // ":N"
 };
 
-// Start Xvfb on a free display number with one screen ("WxHxD"); waits until it accepts clients.
+// Start Xvfb on a free display number with one screen ("WxHxD", then any further server options such
+// as "-cc 5"); waits until it accepts clients.
 XServer start_xserver(const char* screen = "800x600x24");
 void stop_xserver(XServer& server);
 
