@@ -27,8 +27,6 @@ struct StartupOptions {
     int scale;                       // -s, 1 to 4; 0 when not given (the resource or the screen decides)
 };
 
-constexpr int SMALLEST_SCALE = 1, LARGEST_SCALE = 4;
-
 extern StartupOptions options;
 
 // Sets the defaults, then walks the words after the first; may print messages and end the process
