@@ -8,6 +8,7 @@
 #include "engine/frontend_api.h"
 #include "engine/number_entry.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
 #include "frontend/event_loop.h"
 #include "frontend/scale_choice.h"
 

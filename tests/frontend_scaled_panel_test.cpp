@@ -8,6 +8,7 @@
 #include "support/window_props.h"
 
 #include "engine/calc_state.h"
+#include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
 #include "frontend/panel_drawing.h"

@@ -5,8 +5,11 @@
 #include "support/window_props.h"
 
 #include "engine/calc_state.h"
+#include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
+#include "frontend/icon_art.h"
 #include "frontend/event_loop.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <string>
