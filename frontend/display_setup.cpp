@@ -179,15 +179,7 @@ void create_windows(int argc, char** argv) {
     allocate_palette();
     frontend.icon_pixmap = build_icon();
 
-    GivenPosition given{};
-    if (options.geometry[0] != '\0') {
-        unsigned width = 0, height = 0;
-        int mask = XParseGeometry(options.geometry, &given.x, &given.y, &width, &height);
-        given.x_given = (mask & XValue) != 0;
-        given.y_given = (mask & YValue) != 0;
-        given.x_from_right = (mask & XNegative) != 0;
-        given.y_from_bottom = (mask & YNegative) != 0;
-    }
+    const GivenPosition given = read_position(options.geometry);
     frontend.places = place_windows(given, DisplayWidth(dpy, frontend.screen), DisplayHeight(dpy, frontend.screen));
 
     XSizeHints& hints = frontend.size_hints;

@@ -2,6 +2,9 @@
 // turned into pixels by scaled().
 #include "frontend/layout.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <algorithm>
 #include <iterator>
 
@@ -82,6 +85,18 @@ int register_window_width() { return scaled(PANEL_WIDTH); }
 int register_window_height() { return scaled(REGISTER_WINDOW_HEIGHT); }
 int register_window_offset() { return scaled(REGISTER_WINDOW_OFFSET); }
 int window_border() { return scaled(WINDOW_BORDER); }
+
+GivenPosition read_position(const char* geometry) {
+    GivenPosition given{};
+    if (geometry == nullptr || geometry[0] == '\0') return given;
+    unsigned width = 0, height = 0;
+    int mask = XParseGeometry(geometry, &given.x, &given.y, &width, &height);
+    given.x_given = (mask & XValue) != 0;
+    given.y_given = (mask & YValue) != 0;
+    given.x_from_right = (mask & XNegative) != 0;
+    given.y_from_bottom = (mask & YNegative) != 0;
+    return given;
+}
 
 WindowPlaces place_windows(const GivenPosition& given, int screen_width, int screen_height) {
     WindowPlaces places{};

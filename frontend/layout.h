@@ -1,5 +1,6 @@
-// The geometry of the panel, the register window, the help text and the digit menu, and the hit tests from a
-// pointer position to a key or a menu entry; no drawing and no X.
+// The geometry of the panel, the register window, the help text and the digit menu, where the windows are
+// placed, and the hit tests from a pointer position to a key or a menu entry; no drawing and no server
+// (Xlib only reads a geometry text).
 #pragma once
 
 #include "engine/calc_state.h"
@@ -45,13 +46,16 @@ int window_border();
 // Positions are in root pixels of the windows' outer top-left corners. The X protocol's coordinates
 // are 16 bits: each window is kept where it lies within them, its borders included.
 
-// A position the user gave (-g or the "Geometry" resource) as XParseGeometry reads it: each
-// coordinate given or not, and counted from the screen's right or bottom edge.
+// A position the user gave (-g or the "Geometry" resource): each coordinate given or not, and counted
+// from the screen's right or bottom edge.
 struct GivenPosition {
     bool x_given, y_given;
     bool x_from_right, y_from_bottom;
     int x, y;
 };
+// The position of an X geometry text ("300x200-10+20"; its size is not used), as XParseGeometry reads
+// it; nothing given for an empty text.
+GivenPosition read_position(const char* geometry);
 struct WindowPlaces {
     Point panel;
     Point registers;     // beside the panel, as register_window_beside puts it with no frame
