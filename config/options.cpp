@@ -1,6 +1,8 @@
 // The command line: every option, its message and its exit status.
 #include "config/options.h"
 
+#include "frontend/layout.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>

@@ -9,6 +9,7 @@
 #include "engine/key_processing.h"
 #include "engine/number_entry.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
 #include "frontend/event_loop.h"
 #include "frontend/scale_choice.h"
 #include "frontend/window_options.h"

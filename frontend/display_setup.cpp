@@ -1,9 +1,13 @@
 // X connection and set-up: display, palette, icon, pointers, windows and their input.
 #include "frontend/display_setup.h"
 
+#include "engine/frontend_api.h"
 #include "frontend/colour_rule.h"
 #include "frontend/digit_chooser.h"
+#include "frontend/drawing.h"
 #include "frontend/drawing_outline.h"
+#include "frontend/icon_art.h"
+#include "frontend/layout.h"
 #include "frontend/window_options.h"
 #include "frontend/wm_properties.h"
 
@@ -22,13 +26,6 @@ Pixmap help_cursor_bitmap;
 namespace {
 
 Window root_window() { return RootWindow(frontend.connection, frontend.screen); }
-
-// Where the register window is made, beside the panel as it was placed at start-up.
-int register_window_x, register_window_y;
-
-}  // namespace
-
-namespace {
 
 // The message of a display that cannot be opened, made before trying, so that the alarm's handler
 // has only to write it out.
@@ -189,39 +186,21 @@ void create_windows(int argc, char** argv) {
     allocate_palette();
     frontend.icon_pixmap = build_icon();
 
+    const GivenPosition given = read_position(window_options.geometry);
+    frontend.places = place_windows(given, DisplayWidth(dpy, frontend.screen), DisplayHeight(dpy, frontend.screen));
+
     XSizeHints& hints = frontend.size_hints;
     hints = XSizeHints{};
-    hints.flags = PPosition | PSize | PMinSize | PMaxSize;
-    hints.x = hints.y = 0;
+    hints.flags = PPosition | PSize | PMinSize | PMaxSize | (frontend.places.user_position ? USPosition : 0);
+    hints.x = frontend.places.panel.x;
+    hints.y = frontend.places.panel.y;
     hints.width = hints.min_width = hints.max_width = panel_width();
     hints.height = hints.min_height = hints.max_height = panel_height();
-    if (window_options.geometry[0] != '\0') {
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0;
-        int mask = XParseGeometry(window_options.geometry, &x, &y, &width, &height);
-        // Any int can come out of the geometry: positions are worked out wide, then kept where both
-        // windows, borders included, lie within the 16-bit coordinates of the X protocol.
-        long long position_x = x, position_y = y;
-        const long long last_x = 32767LL - register_window_offset() - register_window_width() - 2 * window_border();
-        const long long last_y = 32767LL - panel_height() - 2 * window_border();
-        if (mask & XValue) {
-            if (mask & XNegative) position_x += DisplayWidth(dpy, frontend.screen) - panel_width();
-            hints.x = static_cast<int>(std::clamp(position_x, -32768LL, last_x));
-            hints.flags |= USPosition;
-        }
-        if (mask & YValue) {
-            if (mask & YNegative) position_y += DisplayHeight(dpy, frontend.screen) - panel_height();
-            hints.y = static_cast<int>(std::clamp(position_y, -32768LL, last_y));
-            hints.flags |= USPosition;
-        }
-    }
 
     frontend.panel_window =
         XCreateSimpleWindow(dpy, root_window(), hints.x, hints.y, static_cast<unsigned>(panel_width()),
                             static_cast<unsigned>(panel_height()), static_cast<unsigned>(window_border()),
                             frontend.black_pixel, frontend.white_pixel);
-    register_window_x = hints.x + register_window_offset();
-    register_window_y = hints.y;
     create_register_window();
 
     intern_atoms();
@@ -236,7 +215,7 @@ void note_window_gone(Window window) { gone_windows[gone_count++ % GONE_WINDOWS]
 
 void create_register_window() {
     frontend.register_window = XCreateSimpleWindow(
-        frontend.connection, root_window(), register_window_x, register_window_y,
+        frontend.connection, root_window(), frontend.places.registers.x, frontend.places.registers.y,
         static_cast<unsigned>(register_window_width()), static_cast<unsigned>(register_window_height()),
         static_cast<unsigned>(window_border()), frontend.black_pixel, frontend.white_pixel);
     XSelectInput(frontend.connection, frontend.register_window, ExposureMask | StructureNotifyMask);

@@ -1,9 +1,7 @@
 // X connection and set-up: palette, icon, pointers, the two windows and their input; no panel drawing.
 #pragma once
 
-#include "engine/frontend_api.h"
 #include "frontend/drawing.h"
-#include "frontend/drawing_core.h"
 #include "frontend/icon_art.h"
 #include "frontend/layout.h"
 
@@ -20,8 +18,9 @@ struct FrontEndState {
     int depth;                                  // the screen's root depth
     bool colour_display;                        // the palette is in use
     unsigned long palette_pixels[PALETTE_SIZE];  // allocated pixel of each slot
-    XFontStruct* fonts[3];                      // by FontSel; the core-font drawing's own (drawing_core.cpp)
+    XFontStruct* fonts[FONT_COUNT];             // by FontSel; the core-font drawing's own (drawing_core.cpp)
     Window panel_window, register_window;       // the two top-level windows
+    WindowPlaces places;                        // where create_windows made them
     GC gc;                                      // the one graphics context, the drawing seam's own
     Atom wm_protocols, wm_delete_window;        // WM_PROTOCOLS and WM_DELETE_WINDOW, from the atom table
     Cursor arrow_cursor, help_cursor;           // the panel's two pointers

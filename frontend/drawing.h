@@ -41,3 +41,8 @@ void put_image(Pixmap pixmap, XImage* image, int width, int height);
 // Width in pixels of the first `length` characters of a text, and the extents of a font.
 int text_width(int font, const char* text, int length);
 FontExtents font_extents(int font);
+// Whether texts are placed by their measured width: true with the outline fonts, which are wider than
+// the bitmap ones, so that a number is right-aligned by its width and a label centred on its key;
+// false with the core fonts (scale 1, or the larger bitmap fonts above it), whose number font draws
+// every character in one cell, so that texts go where the layout's offsets put them.
+bool text_is_measured();

@@ -1,37 +1,71 @@
 // The drawing seam on core X fonts: XDrawString and XTextWidth through the one graphics context, whose
-// foreground and font are set before each call. Once outline fonts are open (scale 2 and above), text
-// goes to drawing_outline.cpp instead; rectangles and lines stay here.
+// foreground and font are set before each call. open_fonts decides once which calls draw text: these,
+// or, once outline fonts are open (scale 2 and above), drawing_outline.cpp's; rectangles and lines
+// stay here.
 #include "frontend/drawing.h"
 #include "frontend/drawing_core.h"
 
 #include "frontend/display_setup.h"
 #include "frontend/drawing_outline.h"
+#include "frontend/icon_art.h"
+#include "frontend/layout.h"
 #include "frontend/window_options.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
-const char* const FONT_NAMES[3] = {"6x10", "fixed", "helvetica-bold-14"};
+const char* const FONT_NAMES[] = {"6x10", "fixed", "helvetica-bold-14"};  // by FontSel
+static_assert(std::size(FONT_NAMES) == FONT_COUNT, "one name per FontSel");
 const char* const BIG_FONT_PATTERN = "-*-helvetica-bold-r-normal--14-*-*-*-*-*-iso8859-1";
 
 namespace {
 
-XFontStruct* current_font;  // the font last chosen by draw_text
-int outline_font = FONT_NORMAL;  // the same with outline fonts
-XGCValues gc_values;        // rewritten before each change of the GC
-
-XFontStruct* font_of(int font) {
-    if (font >= FONT_SMALL && font <= FONT_BIG) return frontend.fonts[font];
-    return current_font;
-}
+XGCValues gc_values;  // rewritten before each change of the GC
 
 void set_colour(int slot) {
     gc_values.function = GXcopy;
     gc_values.foreground = slot_pixel(slot);
     XChangeGC(frontend.connection, frontend.gc, GCFunction | GCForeground, &gc_values);
 }
+
+// The font a text is drawn or measured in: the FontSel given, or, for any other value, the one drawn
+// with last. Every text call goes through here, so the calls below are given a FontSel only.
+int last_font = FONT_NORMAL;
+
+int font_for(int font) { return font >= FONT_SMALL && font <= FONT_BIG ? font : last_font; }
+
+void draw_core_text(Window window, int x, int y, int font, int slot, const char* text, int length) {
+    gc_values.function = GXcopy;
+    gc_values.foreground = slot_pixel(slot);
+    gc_values.font = frontend.fonts[font]->fid;
+    XChangeGC(frontend.connection, frontend.gc, GCFunction | GCForeground | GCFont, &gc_values);
+    XDrawString(frontend.connection, window, frontend.gc, x, y, text, length);
+}
+
+// Core glyphs come off again when drawn over in the background.
+void erase_core_text(Window window, int x, int y, int font, int background, const char* text, int length) {
+    draw_core_text(window, x, y, font, background, text, length);
+}
+
+int core_text_width(int font, const char* text, int length) { return XTextWidth(frontend.fonts[font], text, length); }
+
+FontExtents core_font_extents(int font) { return {frontend.fonts[font]->ascent, frontend.fonts[font]->descent}; }
+
+// The text calls of one kind of font.
+struct TextCalls {
+    void (*draw)(Window window, int x, int y, int font, int slot, const char* text, int length);
+    void (*erase)(Window window, int x, int y, int font, int background, const char* text, int length);
+    int (*width)(int font, const char* text, int length);
+    FontExtents (*extents)(int font);
+};
+//                               draw               erase               width               extents
+constexpr TextCalls CORE_TEXT =    {draw_core_text,    erase_core_text,    core_text_width,    core_font_extents};
+constexpr TextCalls OUTLINE_TEXT = {draw_outline_text, erase_outline_text, outline_text_width, outline_font_extents};
+
+const TextCalls* text_calls = &CORE_TEXT;  // chosen by open_fonts; the outline fonts' are measured
 
 }  // namespace
 
@@ -48,25 +82,26 @@ XFontStruct* load_font(const char* name, const char* alternative) {
 
 void open_fonts() {
     const int scale = scaled(1);
+    text_calls = &CORE_TEXT;
+    last_font = FONT_NORMAL;
     if (scale >= 2) {
         Visual* visual = DefaultVisual(frontend.connection, frontend.screen);
         if (open_outline_fonts(frontend.connection, frontend.screen, scale, visual->map_entries <= 2)) {
             // Outline text draws every text; the graphics context keeps a core font because it must have one.
             XFontStruct* fixed = load_font("fixed", nullptr);
             for (XFontStruct*& font : frontend.fonts) font = fixed;
+            text_calls = &OUTLINE_TEXT;
         } else {
             std::fprintf(stderr, "%s: %s; the panel's text is drawn in the server's larger bitmap fonts\n",
-                         window_options.program_name, outline.reason);
+                         window_options.program_name, outline_failure());
             for (int f = 0; f < FONT_COUNT; f++)
                 frontend.fonts[f] = load_font(LARGE_CORE_FONTS[f][0], LARGE_CORE_FONTS[f][1]);
         }
-        current_font = frontend.fonts[FONT_NORMAL];
         return;
     }
     frontend.fonts[FONT_BIG] = load_font(FONT_NAMES[FONT_BIG], BIG_FONT_PATTERN);
     frontend.fonts[FONT_NORMAL] = load_font(FONT_NAMES[FONT_NORMAL], nullptr);
     frontend.fonts[FONT_SMALL] = load_font(FONT_NAMES[FONT_SMALL], nullptr);
-    current_font = frontend.fonts[FONT_NORMAL];
 }
 
 void start_drawing() {
@@ -117,17 +152,8 @@ void draw_line(Window window, int x1, int y1, int x2, int y2, int slot) {
 }
 
 void draw_text(Window window, int x, int y, int font, int slot, const char* text, int length) {
-    if (outline.ready) {
-        if (font >= FONT_SMALL && font <= FONT_BIG) outline_font = font;
-        draw_outline_text(window, x, y, outline_font, slot, slot_pixel(slot), text, length);
-        return;
-    }
-    current_font = font_of(font);
-    gc_values.function = GXcopy;
-    gc_values.foreground = slot_pixel(slot);
-    gc_values.font = current_font->fid;
-    XChangeGC(frontend.connection, frontend.gc, GCFunction | GCForeground | GCFont, &gc_values);
-    XDrawString(frontend.connection, window, frontend.gc, x, y, text, length);
+    last_font = font_for(font);
+    text_calls->draw(window, x, y, last_font, slot, text, length);
 }
 
 void draw_text(Window window, int x, int y, int font, int slot, const char* text) {
@@ -135,15 +161,8 @@ void draw_text(Window window, int x, int y, int font, int slot, const char* text
 }
 
 void erase_text(Window window, int x, int y, int font, int background, const char* text) {
-    if (!outline.ready) {
-        draw_text(window, x, y, font, background, text);
-        return;
-    }
-    if (font >= FONT_SMALL && font <= FONT_BIG) outline_font = font;
-    int length = static_cast<int>(std::strlen(text)), left = 0, top = 0, width = 0, height = 0;
-    if (length == 0) return;
-    outline_ink_box(outline_font, x, y, text, length, &left, &top, &width, &height);
-    fill_rect(window, left, top, width, height, background);
+    last_font = font_for(font);
+    text_calls->erase(window, x, y, last_font, background, text, static_cast<int>(std::strlen(text)));
 }
 
 void put_image(Pixmap pixmap, XImage* image, int width, int height) {
@@ -152,18 +171,8 @@ void put_image(Pixmap pixmap, XImage* image, int width, int height) {
               static_cast<unsigned>(height));
 }
 
-int text_width(int font, const char* text, int length) {
-    if (outline.ready) return outline_text_width(font >= FONT_SMALL && font <= FONT_BIG ? font : outline_font, text, length);
-    return XTextWidth(font_of(font), text, length);
-}
+int text_width(int font, const char* text, int length) { return text_calls->width(font_for(font), text, length); }
 
-FontExtents font_extents(int font) {
-    if (outline.ready) {
-        FontExtents extents{};
-        outline_font_extents(font >= FONT_SMALL && font <= FONT_BIG ? font : outline_font, &extents.ascent,
-                             &extents.descent);
-        return extents;
-    }
-    const XFontStruct* f = font_of(font);
-    return {f->ascent, f->descent};
-}
+FontExtents font_extents(int font) { return text_calls->extents(font_for(font)); }
+
+bool text_is_measured() { return text_calls == &OUTLINE_TEXT; }

@@ -2,10 +2,12 @@
 // declared in frontend/drawing.h.
 #pragma once
 
+#include "frontend/drawing.h"
+
 #include <X11/Xlib.h>
 
 // Font names by FontSel; the big font has a full XLFD name to try before "fixed".
-extern const char* const FONT_NAMES[3];
+extern const char* const FONT_NAMES[FONT_COUNT];
 extern const char* const BIG_FONT_PATTERN;
 
 // The font of that name, else of the alternative, else "fixed"; ends the program when none opens.

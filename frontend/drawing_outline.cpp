@@ -3,35 +3,52 @@
 #include "frontend/drawing_outline.h"
 
 #include "engine/calc_state.h"
-#include "frontend/display_setup.h"
+#include "frontend/icon_art.h"
 
 #include <X11/Xft/Xft.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
-
-OutlineText outline;
+#include <iterator>
 
 // The two monospaced roles go by the core fonts' cell, 6 pixels wide: DejaVu Sans Mono's advance is
 // 0.6 of its pixel size, so at 10 pixels a scale its text is exactly as wide as the core font's times
 // the scale, and every line fits where it fitted at scale 1 (at "fixed"'s own 13, a 50-column help
 // line ran a quarter past the panel's edge). The big font's labels are one or two characters.
 //                                               family              bold   pixels a scale
-const OutlineFace OUTLINE_FACES[OUTLINE_FONT_COUNT] = {
+const OutlineFace OUTLINE_FACES[] = {
     /* FONT_SMALL, "6x10" */                     {"DejaVu Sans Mono", false, 10},
     /* FONT_NORMAL, "fixed" */                   {"DejaVu Sans Mono", false, 10},
     /* FONT_BIG, "helvetica-bold-14" */          {"DejaVu Sans",      true,  14},
 };
-static_assert(sizeof OUTLINE_FACES / sizeof OUTLINE_FACES[0] == 3, "one face per FontSel");
+static_assert(std::size(OUTLINE_FACES) == FONT_COUNT, "one face per FontSel");
 
-const char* const LARGE_CORE_FONTS[OUTLINE_FONT_COUNT][2] = {
-    {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
-    {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
-    {"-*-helvetica-bold-r-normal--24-*-*-*-p-*-iso8859-1", "-*-helvetica-bold-r-normal--25-*-*-*-p-*-iso8859-1"},
+//                  name                                                      else
+const char* const LARGE_CORE_FONTS[][2] = {
+    /* FONT_SMALL */  {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
+    /* FONT_NORMAL */ {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
+    /* FONT_BIG */    {"-*-helvetica-bold-r-normal--24-*-*-*-p-*-iso8859-1",
+                       "-*-helvetica-bold-r-normal--25-*-*-*-p-*-iso8859-1"},
 };
+static_assert(std::size(LARGE_CORE_FONTS) == FONT_COUNT, "one pair of names per FontSel");
 
 namespace {
+
+constexpr int OUTLINE_WINDOW_COUNT = 3;  // the panel, the register window, the digit menu
+constexpr int OUTLINE_REASON_SIZE = 160;
+
+struct OutlineText {
+    bool ready;                               // every font is open: text goes through Xft
+    XftFont* fonts[FONT_COUNT];               // by FontSel
+    Window windows[OUTLINE_WINDOW_COUNT];     // the windows drawn on so far, each with its
+    XftDraw* draws[OUTLINE_WINDOW_COUNT];     // drawing target, made at its first text
+    bool colours_known;                       // the palette's colours have been read
+    unsigned short rgb[PALETTE_SIZE][3];      // the colour of each palette slot's pixel, 16 bits a component
+    char reason[OUTLINE_REASON_SIZE];         // why outline text could not be had
+};
+
+OutlineText outline;
 
 // The library calls used, resolved by name from the two libraries.
 struct OutlineCalls {
@@ -108,7 +125,7 @@ bool is_face(XftFont* font, const OutlineFace& face) {
 
 Display* outline_display;  // the connection the fonts were opened on
 
-bool valid_font(int font) { return outline.ready && font >= 0 && font < OUTLINE_FONT_COUNT; }
+bool valid_font(int font) { return outline.ready && font >= 0 && font < FONT_COUNT; }
 
 const FcChar8* bytes(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
 
@@ -148,7 +165,7 @@ bool open_outline_fonts(Display* dpy, int screen, int scale, bool monochrome) {
     outline.reason[0] = '\0';
     if (!libraries_open()) return false;
     outline_display = dpy;
-    for (int f = 0; f < OUTLINE_FONT_COUNT; f++) {
+    for (int f = 0; f < FONT_COUNT; f++) {
         const OutlineFace& face = OUTLINE_FACES[f];
         // A fontconfig name of fixed words and numbers only.
         char name[128];
@@ -168,15 +185,16 @@ bool open_outline_fonts(Display* dpy, int screen, int scale, bool monochrome) {
     return true;
 }
 
-void draw_outline_text(Window window, int x, int y, int font, int slot, unsigned long pixel, const char* text,
-                       int length) {
+const char* outline_failure() { return outline.reason; }
+
+void draw_outline_text(Window window, int x, int y, int font, int slot, const char* text, int length) {
     if (!valid_font(font) || length <= 0) return;
     XftDraw* draw = draw_of(window);
     if (draw == nullptr) return;
     if (!outline.colours_known) learn_colours();
     // The palette's own pixel, with its colour: nothing is allocated.
     XftColor colour{};
-    colour.pixel = pixel;
+    colour.pixel = slot_pixel(slot);
     if (slot >= 0 && slot < PALETTE_SIZE) {
         colour.color.red = outline.rgb[slot][0];
         colour.color.green = outline.rgb[slot][1];
@@ -186,6 +204,13 @@ void draw_outline_text(Window window, int x, int y, int font, int slot, unsigned
     calls.draw_string8(draw, &colour, outline.fonts[font], x, y, bytes(text), length);
 }
 
+void erase_outline_text(Window window, int x, int y, int font, int background, const char* text, int length) {
+    if (!valid_font(font) || length <= 0) return;
+    XGlyphInfo extents{};
+    calls.text_extents8(outline_display, outline.fonts[font], bytes(text), length, &extents);
+    fill_rect(window, x - extents.x - 1, y - extents.y - 1, extents.width + 2, extents.height + 2, background);
+}
+
 int outline_text_width(int font, const char* text, int length) {
     if (!valid_font(font) || length <= 0) return 0;
     XGlyphInfo extents{};
@@ -193,20 +218,9 @@ int outline_text_width(int font, const char* text, int length) {
     return extents.xOff;
 }
 
-void outline_font_extents(int font, int* ascent, int* descent) {
-    *ascent = valid_font(font) ? outline.fonts[font]->ascent : 0;
-    *descent = valid_font(font) ? outline.fonts[font]->descent : 0;
-}
-
-void outline_ink_box(int font, int x, int y, const char* text, int length, int* left, int* top, int* width,
-                     int* height) {
-    XGlyphInfo extents{};
-    if (valid_font(font) && length > 0)
-        calls.text_extents8(outline_display, outline.fonts[font], bytes(text), length, &extents);
-    *left = x - extents.x - 1;
-    *top = y - extents.y - 1;
-    *width = extents.width + 2;
-    *height = extents.height + 2;
+FontExtents outline_font_extents(int font) {
+    if (!valid_font(font)) return {0, 0};
+    return {outline.fonts[font]->ascent, outline.fonts[font]->descent};
 }
 
 void close_outline_fonts() {

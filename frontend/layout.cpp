@@ -2,6 +2,12 @@
 // turned into pixels by scaled().
 #include "frontend/layout.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <iterator>
+
 int panel_scale = 1;
 
 namespace {
@@ -10,7 +16,7 @@ namespace {
 struct ItemOrigin {
     int x, y;  // layout units
 };
-constexpr ItemOrigin ITEM_ORIGINS[ITEM_COUNT] = {
+constexpr ItemOrigin ITEM_ORIGINS[] = {
     // x    y         item
     {10, 27},     // ITEM_BASE
     {0, 15},      // ITEM_DISPLAY: right-aligned, see below
@@ -20,7 +26,7 @@ constexpr ItemOrigin ITEM_ORIGINS[ITEM_COUNT] = {
     {206, 27},    // ITEM_INV
     {255, 27},    // ITEM_OP
 };
-static_assert(sizeof ITEM_ORIGINS / sizeof ITEM_ORIGINS[0] == ITEM_COUNT);
+static_assert(std::size(ITEM_ORIGINS) == ITEM_COUNT, "one origin per DisplayItem");
 
 // The number is right-aligned as a text of 32 characters DISPLAY_CHAR_WIDTH wide would be at DISPLAY_LEFT.
 constexpr int DISPLAY_CHAR_WIDTH = 6, DISPLAY_FIELD = 32, DISPLAY_LEFT = 105;
@@ -65,6 +71,12 @@ Rect in_cell(int key_row, int column, Rect r) {
 
 int screen_row(const MenuLayout& menu, int r) { return menu.title_at_bottom ? MENU_ROWS - 1 - r : r; }
 
+// A coordinate of something `extent` pixels long held where all of it lies within the X protocol's
+// 16-bit coordinates.
+int within_coordinates(long long position, long long extent) {
+    return static_cast<int>(std::clamp(position, -32768LL, 32767LL - extent));
+}
+
 }  // namespace
 
 int panel_width() { return scaled(PANEL_WIDTH); }
@@ -73,6 +85,52 @@ int register_window_width() { return scaled(PANEL_WIDTH); }
 int register_window_height() { return scaled(REGISTER_WINDOW_HEIGHT); }
 int register_window_offset() { return scaled(REGISTER_WINDOW_OFFSET); }
 int window_border() { return scaled(WINDOW_BORDER); }
+
+GivenPosition read_position(const char* geometry) {
+    GivenPosition given{};
+    if (geometry == nullptr || geometry[0] == '\0') return given;
+    unsigned width = 0, height = 0;
+    int mask = XParseGeometry(geometry, &given.x, &given.y, &width, &height);
+    given.x_given = (mask & XValue) != 0;
+    given.y_given = (mask & YValue) != 0;
+    given.x_from_right = (mask & XNegative) != 0;
+    given.y_from_bottom = (mask & YNegative) != 0;
+    return given;
+}
+
+WindowPlaces place_windows(const GivenPosition& given, int screen_width, int screen_height) {
+    WindowPlaces places{};
+    // Any int can come out of the geometry: positions are worked out wide. Across, the panel is held
+    // so that the register window beside it fits too.
+    const long long across = register_window_offset() + register_window_width() + 2LL * window_border();
+    const long long down = panel_height() + 2LL * window_border();
+    if (given.x_given) {
+        long long x = given.x;
+        if (given.x_from_right) x += screen_width - panel_width();
+        places.panel.x = within_coordinates(x, across);
+        places.user_position = true;
+    }
+    if (given.y_given) {
+        long long y = given.y;
+        if (given.y_from_bottom) y += screen_height - panel_height();
+        places.panel.y = within_coordinates(y, down);
+        places.user_position = true;
+    }
+    const int border = window_border();
+    places.registers = register_window_beside(
+        {places.panel.x + border, places.panel.y + border, panel_width(), border, 0, 0, 0});
+    return places;
+}
+
+Point register_window_beside(const FramedPanel& panel) {
+    const long long gap = register_window_offset() - panel_width() - 2LL * window_border();
+    const long long left = panel.inside_x - panel.border - panel.frame_left;
+    const long long top = panel.inside_y - panel.border - panel.frame_top;
+    const long long outer_width = panel.width + 2LL * panel.border + panel.frame_left + panel.frame_right;
+    const long long border = window_border();
+    return {within_coordinates(left + outer_width + gap, register_window_width() + 2 * border),
+            within_coordinates(top, register_window_height() + 2 * border)};
+}
 
 Rect display_strip() { return scaled_rect({0, 0, PANEL_WIDTH, DISPLAY_STRIP_HEIGHT}); }
 

@@ -1,5 +1,6 @@
-// The geometry of the panel, the register window, the help text and the digit menu, and the hit tests from a
-// pointer position to a key or a menu entry; no drawing and no X.
+// The geometry of the panel, the register window, the help text and the digit menu, where the windows are
+// placed, and the hit tests from a pointer position to a key or a menu entry; no drawing and no server
+// (Xlib only reads a geometry text).
 #pragma once
 
 #include "engine/calc_state.h"
@@ -26,7 +27,9 @@ struct Point {
     int x, y;
 };
 
-// The display scale, 1 to 4: set once at start-up (choose_scale), before any window is made.
+// The display scale, SMALLEST_SCALE to LARGEST_SCALE: set once at start-up (choose_scale), before any
+// window is made. Buffers for pictures at every scale are sized by LARGEST_SCALE.
+constexpr int SMALLEST_SCALE = 1, LARGEST_SCALE = 4;
 extern int panel_scale;
 // Pixels of a length in layout units.
 inline int scaled(int units) { return units * panel_scale; }
@@ -40,6 +43,40 @@ int register_window_width();
 int register_window_height();
 int register_window_offset();
 int window_border();
+
+// ---- Placing the windows ----
+// Positions are in root pixels of the windows' outer top-left corners. The X protocol's coordinates
+// are 16 bits: each window is kept where it lies within them, its borders included.
+
+// A position the user gave (-g or the "Geometry" resource): each coordinate given or not, and counted
+// from the screen's right or bottom edge.
+struct GivenPosition {
+    bool x_given, y_given;
+    bool x_from_right, y_from_bottom;
+    int x, y;
+};
+// The position of an X geometry text ("300x200-10+20"; its size is not used), as XParseGeometry reads
+// it; nothing given for an empty text.
+GivenPosition read_position(const char* geometry);
+struct WindowPlaces {
+    Point panel;
+    Point registers;     // beside the panel, as register_window_beside puts it with no frame
+    bool user_position;  // the panel's position came from the user
+};
+// Where the panel and the register window are made on a screen of that size: at the given position,
+// else at (0, 0), kept where both windows side by side lie within the 16-bit coordinates.
+WindowPlaces place_windows(const GivenPosition& given, int screen_width, int screen_height);
+
+// The panel as the window manager framed it: where its inside lies on the root, its inside width, its
+// border, and the frame's edges round it (_NET_FRAME_EXTENTS; all 0 without a frame).
+struct FramedPanel {
+    long inside_x, inside_y;
+    long width, border;
+    long frame_left, frame_right, frame_top;
+};
+// The register window's place beside a framed panel: one gap right of the frame (the gap between the
+// two windows when neither is framed), its top level with the frame's.
+Point register_window_beside(const FramedPanel& panel);
 
 // ---- The display strip: the number, right-aligned, and the six status items (DisplayItem) ----
 Rect display_strip();

@@ -3,15 +3,26 @@
 
 #include "engine/calc_state.h"
 #include "engine/number_format.h"
+#include "frontend/display_setup.h"
+#include "frontend/drawing.h"
+#include "frontend/layout.h"
 #include "frontend/wm_properties.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
-DisplayItemSlot ITEM_SLOTS[7] = {
-    {FONT_SMALL, ""}, {FONT_NORMAL, ""}, {FONT_SMALL, ""}, {FONT_SMALL, ""},
-    {FONT_SMALL, ""}, {FONT_SMALL, ""}, {FONT_SMALL, ""},
+DisplayItemSlot ITEM_SLOTS[] = {
+    // font       text  item
+    {FONT_SMALL,  ""},  // ITEM_BASE
+    {FONT_NORMAL, ""},  // ITEM_DISPLAY
+    {FONT_SMALL,  ""},  // ITEM_ANGLE
+    {FONT_SMALL,  ""},  // ITEM_NOTATION
+    {FONT_SMALL,  ""},  // ITEM_HYP
+    {FONT_SMALL,  ""},  // ITEM_INV
+    {FONT_SMALL,  ""},  // ITEM_OP
 };
+static_assert(std::size(ITEM_SLOTS) == ITEM_COUNT, "one slot per DisplayItem");
 
 namespace {
 
@@ -35,11 +46,11 @@ int count_spaces(const char* text) {
     return spaces;
 }
 
-// Where an item's text starts. The number ends at the same place whatever its characters: at scale 1
-// by their count, the bitmap font's being all one width; above it by its measured width.
+// Where an item's text starts. The number ends at the same place whatever its characters: with the
+// bitmap fonts by their count, the font's being all one width; with measured text by its width.
 Point item_place(int item, const char* text) {
     int length = static_cast<int>(std::strlen(text));
-    if (item != ITEM_DISPLAY || scaled(1) == 1) return item_origin(item, length);
+    if (item != ITEM_DISPLAY || !text_is_measured()) return item_origin(item, length);
     return display_origin_for_width(text_width(FONT_NORMAL, text, length));
 }
 
@@ -68,7 +79,7 @@ void paint_label(int key_row, int column, int face, int look) {
     int spaces = count_spaces(text);
     Point at = label_origin(key_row, column, face, spaces);
     int font = spaces == 3 ? FONT_BIG : FONT_NORMAL;
-    if (scaled(1) > 1) {
+    if (text_is_measured()) {
         // The outline fonts are wider than the bitmap ones: an offset from the key's left would push
         // the longer labels off their face, so the label, without its trailing blanks, is centred on
         // the key, whose two faces share one middle.
@@ -241,7 +252,7 @@ void draw_display_highlight(bool on) {
     if (length == 0) return;
     FontExtents extents = font_extents(FONT_NORMAL);
     Point at = item_place(ITEM_DISPLAY, slot.text);
-    if (scaled(1) == 1)
+    if (!text_is_measured())
         fill(display_highlight_box(length, extents.ascent, extents.descent), on ? PAL_BLACK : PAL_WHITE);
     else
         fill(display_highlight_box_at(at, text_width(FONT_NORMAL, slot.text, length), extents.ascent, extents.descent),

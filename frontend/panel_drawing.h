@@ -2,7 +2,7 @@
 // positions from frontend/layout.h, pixels through frontend/drawing.h; no event handling.
 #pragma once
 
-#include "frontend/display_setup.h"
+#include "engine/calc_state.h"
 
 constexpr int ITEM_TEXT_SIZE = 60;  // 59 characters and a terminator
 
@@ -11,8 +11,7 @@ struct DisplayItemSlot {
     char text[ITEM_TEXT_SIZE];  // the text last shown
 };
 
-// By DisplayItem.
-extern DisplayItemSlot ITEM_SLOTS[7];
+extern DisplayItemSlot ITEM_SLOTS[ITEM_COUNT];  // by DisplayItem
 
 // The four-character text a face shows: its label, or its key character while KEYS is on.
 void key_label_text(int row, char (&text)[5]);

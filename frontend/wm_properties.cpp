@@ -8,6 +8,8 @@
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/icon_art.h"
+#include "frontend/layout.h"
 #include "frontend/window_options.h"
 
 #include <X11/Xatom.h>
@@ -15,9 +17,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <unistd.h>
 
-const char* const ATOM_NAMES[ATOM_ID_COUNT] = {
+const char* const ATOM_NAMES[] = {
     // name                            id
     "WM_PROTOCOLS",                    // ATOM_WM_PROTOCOLS
     "WM_DELETE_WINDOW",                // ATOM_WM_DELETE_WINDOW
@@ -43,7 +46,7 @@ const char* const ATOM_NAMES[ATOM_ID_COUNT] = {
     "_NET_STARTUP_INFO_BEGIN",         // ATOM_NET_STARTUP_INFO_BEGIN
     "_NET_STARTUP_INFO",               // ATOM_NET_STARTUP_INFO
 };
-static_assert(sizeof ATOM_NAMES / sizeof ATOM_NAMES[0] == ATOM_ID_COUNT);
+static_assert(std::size(ATOM_NAMES) == ATOM_ID_COUNT, "one name per AtomId");
 
 namespace {
 
@@ -218,7 +221,7 @@ void set_register_properties() {
     Atom utility = atom_of(ATOM_NET_WM_WINDOW_TYPE_UTILITY);
     set_atoms(registers, ATOM_NET_WM_WINDOW_TYPE, &utility, 1);
     set_register_state();
-    set_register_hints(frontend.size_hints.x + register_window_offset(), frontend.size_hints.y);
+    set_register_hints(frontend.places.registers.x, frontend.places.registers.y);
 }
 
 void intern_atoms() {
@@ -274,18 +277,10 @@ void place_register_window() {
         return;
     long extents[4];
     frame_extents(extents);
-    // The panel's outer corner and width, its frame included; the register window starts one gap right
-    // of it (the gap between the windows without a frame), its top level with the panel's.
-    long gap = register_window_offset() - panel_width() - 2L * window_border();
-    long left = inside_x - static_cast<long>(border) - extents[0];
-    long top = inside_y - static_cast<long>(border) - extents[2];
-    long outer_width = static_cast<long>(width) + 2 * static_cast<long>(border) + extents[0] + extents[1];
-    long register_x = left + outer_width + gap;
-    const long last_x = 32767L - register_window_width() - 2L * window_border();
-    if (register_x > last_x) register_x = last_x;
-    if (top < -32768) top = -32768;
-    set_register_hints(static_cast<int>(register_x), static_cast<int>(top));
-    XMoveWindow(dpy, frontend.register_window, static_cast<int>(register_x), static_cast<int>(top));
+    Point at = register_window_beside({inside_x, inside_y, static_cast<long>(width), static_cast<long>(border),
+                                       extents[0], extents[1], extents[2]});
+    set_register_hints(at.x, at.y);
+    XMoveWindow(dpy, frontend.register_window, at.x, at.y);
     // A window manager drops the state of a window it no longer manages.
     set_register_state();
 }

@@ -13,6 +13,9 @@
 #include "config/resource_file.h"
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
+#include "frontend/icon_art.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <cstdio>

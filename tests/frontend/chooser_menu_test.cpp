@@ -8,6 +8,7 @@
 #include "engine/calc_state.h"
 #include "frontend/digit_chooser.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
 #include "frontend/event_loop.h"
 #include "frontend/event_queue.h"
 #include "frontend/panel_drawing.h"

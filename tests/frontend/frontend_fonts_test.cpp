@@ -8,6 +8,7 @@
 #include "support/xserver.h"
 
 #include "frontend/display_setup.h"
+#include "frontend/drawing_core.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

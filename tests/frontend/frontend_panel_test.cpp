@@ -8,8 +8,10 @@
 
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
+#include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "support/key_points.h"
 
 #include "engine/calc_state.h"
+#include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
 #include "frontend/panel_drawing.h"
@@ -473,6 +474,86 @@ TEST(ScaledProgram, FallsBackToLargerCoreFonts) {
     }, 5000)) << why;
     std::string err = stop_program_on(p);
     EXPECT_EQ(err, PROGRAM + ": no font DejaVu Sans Mono; the panel's text is drawn in the server's larger bitmap fonts\n");
+}
+
+// Whether the ink (the screen's black) of the window's area (rx, ry, rw, rh) is exactly that of
+// `text` drawn by the test in the core font `font_name` at baseline (x, y); `why` gets the first
+// pixel that differs.
+bool area_ink_is_text(Display* dpy, Window window, const char* font_name, int x, int y, const std::string& text,
+                      int rx, int ry, int rw, int rh, std::string* why) {
+    XFontStruct* font = XLoadQueryFont(dpy, font_name);
+    if (font == nullptr) {
+        *why = std::string("no font ") + font_name;
+        return false;
+    }
+    int screen = DefaultScreen(dpy);
+    unsigned long white = WhitePixel(dpy, screen), black = BlackPixel(dpy, screen);
+    Pixmap reference = XCreatePixmap(dpy, window, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh),
+                                     static_cast<unsigned>(DefaultDepth(dpy, screen)));
+    GC gc = XCreateGC(dpy, reference, 0, nullptr);
+    XSetForeground(dpy, gc, white);
+    XFillRectangle(dpy, reference, gc, 0, 0, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh));
+    XSetForeground(dpy, gc, black);
+    XSetFont(dpy, gc, font->fid);
+    XDrawString(dpy, reference, gc, x, y, text.c_str(), static_cast<int>(text.size()));
+    XImage* want = XGetImage(dpy, reference, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
+                             ZPixmap);
+    XImage* got = XGetImage(dpy, window, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
+                            ZPixmap);
+    bool same = want != nullptr && got != nullptr;
+    if (!same) *why = "cannot read the window";
+    int inked = 0;
+    for (int j = 0; same && j < rh; j++)
+        for (int i = 0; same && i < rw; i++) {
+            bool want_ink = XGetPixel(want, i, j) == black, got_ink = XGetPixel(got, i, j) == black;
+            if (want_ink) inked++;
+            if (want_ink != got_ink) {
+                same = false;
+                *why = "pixel (" + std::to_string(rx + i) + ", " + std::to_string(ry + j) + ") is " +
+                       (got_ink ? "ink" : "no ink") + " on the window";
+            }
+        }
+    if (same && inked == 0) {
+        same = false;
+        *why = "the reference drew nothing";
+    }
+    if (want) XDestroyImage(want);
+    if (got) XDestroyImage(got);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, reference);
+    XFreeFont(dpy, font);
+    return same;
+}
+
+// With the larger bitmap fonts, whose characters are one cell each as at scale 1, a label stands
+// where the layout's offsets put it, as at scale 1 times the scale, and is not centred as outline
+// text is: EXCH and CON of the first key, in the inside of each face (inside its white edge, and
+// above the lower face for the upper one).
+TEST(ScaledProgram, BitmapFallbackLabelsAtTheLayoutsOffsets) {
+    struct LabelRow {
+        const char* what;
+        const char* text;
+        int x, y;              // baseline origin: the key's corner plus (10 + offset, 40 + label y) times 2
+        int rx, ry, rw, rh;    // the area compared
+    };
+    const LabelRow rows[] = {
+        // what                 text    x   y    area
+        {"upper face of (0, 0)", "EXCH", 30, 116, 24, 84, 80, 46},
+        {"lower face of (0, 0)", "CON ", 38, 160, 34, 136, 60, 34},
+    };
+    const std::string dir = make_scratch_directory("ciphrona-fonts-");
+    write_scratch_file(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    RunningProgram p;
+    start_program_with(p, {"-s", "2"}, nullptr, {"FONTCONFIG_FILE=" + dir + "/fonts.conf", "HOME=" + dir});
+    const char* font = "-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1";
+    for (const LabelRow& row : rows) {
+        std::string why;
+        EXPECT_TRUE(wait_until([&] {
+            return area_ink_is_text(p.dpy, p.panel, font, row.x, row.y, row.text, row.rx, row.ry, row.rw, row.rh,
+                                    &why);
+        }, 5000)) << row.what << ": " << why;
+    }
+    stop_program_on(p);
 }
 
 struct AutomaticRow {

@@ -6,8 +6,11 @@
 #include "support/key_points.h"
 
 #include "engine/calc_state.h"
+#include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
+#include "frontend/icon_art.h"
 #include "frontend/event_loop.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <string>

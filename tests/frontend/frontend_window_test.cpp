@@ -6,6 +6,7 @@
 
 #include "config/options.h"
 #include "frontend/display_setup.h"
+#include "frontend/icon_art.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -5,6 +5,7 @@
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
 #include "frontend/panel_drawing.h"
 
 #include <X11/Xlib.h>

@@ -7,6 +7,8 @@
 #include "support/key_steps.h"
 
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <X11/Xlib.h>

@@ -6,6 +6,8 @@
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/drawing.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <cstdio>

@@ -2,6 +2,7 @@
 #include "window_props.h"
 
 #include "frontend/display_setup.h"
+#include "frontend/icon_art.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

@@ -10,6 +10,7 @@
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
 #include <atomic>

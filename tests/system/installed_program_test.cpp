@@ -7,6 +7,8 @@
 
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
+#include "frontend/icon_art.h"
+#include "frontend/layout.h"
 
 #include <cstdio>
 #include <fstream>
