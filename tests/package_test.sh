@@ -39,6 +39,9 @@ done
 "$source_dir/scripts/package.sh" "$work/build" >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "packaging failed"; }
 deb=$(ls "$work"/build/ciphrona_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { cat "$work/package.log"; fail "no .deb was made"; }
+# The README's install line names the package that was made, whatever its version.
+readme_deb=$(sed -n 's|^ *sudo apt install \./build-package/\(ciphrona_.*\.deb\)$|\1|p' "$source_dir/README.md")
+case "$(basename "$deb")" in $readme_deb) ;; *) fail "the README installs ${readme_deb:-nothing}, not $(basename "$deb")" ;; esac
 
 [ "$(dpkg-deb -f "$deb" Package)" = ciphrona ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 2.4.12-1 ] || fail "package version"
