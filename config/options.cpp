@@ -94,6 +94,13 @@ void choose_default_help_file() {
     if (stat(candidate, &status) == 0 && S_ISREG(status.st_mode)) copy_text(options.help_file_name, candidate);
 }
 
+void print_version(std::FILE* stream) { std::fprintf(stream, "%s version 2.4.%1d\n", options.program_name, VERSION_MINOR); }
+
+void print_usage_lines(std::FILE* stream) {
+    std::fprintf(stream, "Usage: %s: [-d display] [-g geometry] ", options.program_name);
+    std::fprintf(stream, "[-h helpfile] [-i] [-s scale] [-v] [-Wi] [-Wp x y] [-WP x y]\n");
+}
+
 }  // namespace
 
 void parse_options(int argc, char** argv) {
@@ -136,8 +143,19 @@ void parse_options(int argc, char** argv) {
                 take_option_argument(value, TEXT_SIZE, argc, argv, ++i, "-s needs scale value");
                 options.scale = read_scale(value);
                 break;
-            case 'v': std::fprintf(stderr, "%s version 2.4.%1d\n", options.program_name, VERSION_MINOR); break;
+            case 'v': print_version(stderr); break;
             case 'W': i = parse_w_option(argc, argv, i); break;
+            case '-':
+                // The two whole words that other programs' users type; any other "--" word is unknown.
+                if (std::strcmp(word, "--version") == 0) {
+                    print_version(stdout);
+                    std::exit(0);
+                }
+                if (std::strcmp(word, "--help") == 0) {
+                    print_usage_lines(stdout);
+                    std::exit(0);
+                }
+                print_usage();
             default: print_usage();
         }
     }
@@ -166,7 +184,6 @@ int read_scale(const char* word) {
 }
 
 void print_usage() {
-    std::fprintf(stderr, "Usage: %s: [-d display] [-g geometry] ", options.program_name);
-    std::fprintf(stderr, "[-h helpfile] [-i] [-s scale] [-v] [-Wi] [-Wp x y] [-WP x y]\n");
+    print_usage_lines(stderr);
     std::exit(0);
 }

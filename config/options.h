@@ -32,7 +32,8 @@ struct StartupOptions {
 extern StartupOptions options;
 
 // Sets the defaults, then walks the words after the first; may print messages and end the process
-// (usage: status 0; a missing or overlong option argument: status 1).
+// (usage: status 0; --version and --help: the version line or the usage on standard output, status 0;
+// a missing or overlong option argument: status 1).
 void parse_options(int argc, char** argv);
 // Copies argv[position] into field (size characters with the terminator), or ends the process with
 // "<program>: <message> as next argument." when there is no word there or it begins with '-', and

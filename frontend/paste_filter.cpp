@@ -1,5 +1,6 @@
 // The pasted-text filter: mantissa digits valid in the base with one point, an exponent and the signs are
-// typed through press_button, as a user function replays keys; everything else is skipped.
+// typed through press_button, as a user function replays keys; everything else is skipped. A text
+// with a second point inside one written number is refused whole.
 #include "frontend/paste_filter.h"
 
 #include "engine/calc_state.h"
@@ -21,13 +22,65 @@ int pasted_digit(char c) {
     return d >= 0 && d <= max_digit() ? d : -1;
 }
 
+// The minus signs other programs put on the clipboard, in their UTF-8 bytes: each is read as '-'.
+constexpr int MINUS_SIGN_BYTES = 3;
+constexpr char MINUS_SIGNS[][MINUS_SIGN_BYTES + 1] = {
+    /* bytes              character */
+    "\xe2\x88\x92",  // U+2212 MINUS SIGN
+    "\xef\xb9\xa3",  // U+FE63 SMALL HYPHEN-MINUS
+    "\xef\xbc\x8d",  // U+FF0D FULLWIDTH HYPHEN-MINUS
+};
+static_assert(sizeof MINUS_SIGNS / sizeof MINUS_SIGNS[0] == 3, "one row a sign");
+static_assert(sizeof MINUS_SIGNS[0] == MINUS_SIGN_BYTES + 1, "three bytes a sign");
+
+bool minus_sign_at(const char* text, int length, int i) {
+    if (length - i < MINUS_SIGN_BYTES) return false;
+    for (const char* sign : MINUS_SIGNS)
+        if (text[i] == sign[0] && text[i + 1] == sign[1] && text[i + 2] == sign[2]) return true;
+    return false;
+}
+
+// The text with every other minus sign made '-'; the length of what is left.
+int plain_minus_signs(const char* text, int length, char (&plain)[PASTE_TEXT_MAX + 1]) {
+    int plain_length = 0;
+    for (int i = 0; i < length; i++) {
+        if (minus_sign_at(text, length, i)) {
+            plain[plain_length++] = '-';
+            i += MINUS_SIGN_BYTES - 1;
+        } else {
+            plain[plain_length++] = text[i];
+        }
+    }
+    return plain_length;
+}
+
+// A character of a written number: a digit 0-9 (and a-f in hexadecimal), the point, or a comma that
+// groups digits.
+bool in_number_run(char c, char point_mark) {
+    bool hex_letter = calc.base == BASE_HEX && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+    return (c >= '0' && c <= '9') || hex_letter || c == point_mark || (point_mark == '.' && c == ',');
+}
+
+// Whether a run of such characters holds a second point: an address ("192.168.1.1"), a version
+// ("1.2.3") or a date, which is no number at all.
+bool second_point_in_a_run(const char* text, int length, char point_mark) {
+    int points = 0;
+    for (int i = 0; i < length; i++) {
+        if (!in_number_run(text[i], point_mark)) points = 0;
+        else if (text[i] == point_mark && ++points == 2) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool paste_accepted() { return calc.pending_key == 0 && !help_shown() && calc.error == 0; }
 
-void type_pasted_text(const char* text, int length) {
-    if (length < 0 || length > PASTE_TEXT_MAX) return;
-    if (!paste_accepted()) return;
+bool type_pasted_text(const char* pasted, int pasted_length) {
+    if (pasted_length < 0 || pasted_length > PASTE_TEXT_MAX) return false;
+    if (!paste_accepted()) return false;
+    char text[PASTE_TEXT_MAX + 1];
+    int length = plain_minus_signs(pasted, pasted_length, text);
     // One comma and no point: the comma is the point, as many countries write it ("3,5"); else
     // commas group digits ("1,234.5") and are skipped with the rest.
     int commas = 0, points = 0;
@@ -36,6 +89,7 @@ void type_pasted_text(const char* text, int length) {
         points += text[i] == '.';
     }
     char point_mark = commas == 1 && points == 0 ? ',' : '.';
+    if (second_point_in_a_run(text, length, point_mark)) return false;
 
     // Pick out the number: mantissa digits with one point, then an exponent, and the signs.
     char mantissa[PASTE_TEXT_MAX + 1];
@@ -70,7 +124,7 @@ void type_pasted_text(const char* text, int length) {
     }
     bool has_digit = false;
     for (int i = 0; i < mantissa_length; i++) has_digit = has_digit || mantissa[i] != '.';
-    if (!has_digit) return;
+    if (!has_digit) return false;
 
     for (int i = 0; i < mantissa_length; i++) press_key_character(mantissa[i]);
     if (in_exponent) {
@@ -81,4 +135,5 @@ void type_pasted_text(const char* text, int length) {
         press_key_character(exponent_negative ? 'C' : 'U');
     }
     if (negative) press_key_character('C');
+    return true;
 }

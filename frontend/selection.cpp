@@ -3,7 +3,8 @@
 // A copy makes the panel window the owner of PRIMARY and CLIPBOARD with the display text as
 // it stands; requests are answered from that saved text. A paste asks the owner for its text
 // and, when the answer comes (within PASTE_TIMEOUT_MS), types the characters of it that form
-// a number in the current base through press_button, as a user function replays keys.
+// a number in the current base through press_button, as a user function replays keys. A text that
+// types nothing (no number, a malformed one, too long, no text form at all) rings the bell.
 #include "frontend/selection.h"
 
 #include "engine/calc_state.h"
@@ -176,6 +177,7 @@ void selection_arrived(const XSelectionEvent* notify) {
             return;
         }
         selection.paste_pending = false;
+        XBell(dpy, 0);  // the owner has no text to give
         return;
     }
     selection.paste_pending = false;
@@ -191,8 +193,10 @@ void selection_arrived(const XSelectionEvent* notify) {
                                     &format, &items, &bytes_after, &data);
         XDeleteProperty(d, frontend.panel_window, property);
     });
-    if (status == Success && data != nullptr && format == 8 &&
-        (type == XA_STRING || type == atom_of(ATOM_UTF8_STRING)) && bytes_after == 0 && items <= PASTE_TEXT_MAX)
-        type_pasted_text(reinterpret_cast<const char*>(data), static_cast<int>(items));
+    bool typed = status == Success && data != nullptr && format == 8 &&
+                 (type == XA_STRING || type == atom_of(ATOM_UTF8_STRING)) && bytes_after == 0 &&
+                 items <= PASTE_TEXT_MAX && type_pasted_text(reinterpret_cast<const char*>(data), static_cast<int>(items));
     if (data != nullptr) XFree(data);
+    // A text that came in time and typed nothing: the display stays as it was, and the bell says so.
+    if (!typed) XBell(dpy, 0);
 }

@@ -83,6 +83,41 @@ TEST(CommandLine, EndsWithUsageOrArgumentMessage) {
     }
 }
 
+// The long options of other programs' habit: the text on standard output, status 0, before any
+// display is looked for. Each command line runs twice, once for each stream, through the shell.
+struct LongOptionRow {
+    std::vector<std::string> args;
+    std::string out;  // everything on standard output
+    std::string err;  // everything on standard error
+};
+
+TEST(CommandLine, LongVersionAndHelpPrintOnStandardOutput) {
+    const std::string p = PROGRAM;
+    const std::string version = p + " version 2.4.12\n";
+    const std::vector<LongOptionRow> rows = {
+        {{"--version"}, version, ""},
+        {{"--help"}, usage(p), ""},
+        {{"--version", "-a"}, version, ""},
+        {{"--help", "--version"}, usage(p), ""},
+        {{"-a", "12", "--version"}, version, p + ": accuracy should be in the range 0-9\n"},
+        {{"-v", "--help"}, usage(p), version},
+        // Only the whole words: other "--" words are still unknown options, and -version is -v.
+        {{"--versions"}, "", usage(p)},
+        {{"--h"}, "", usage(p)},
+        {{"-version", "-q"}, "", version + usage(p)},
+    };
+    for (const LongOptionRow& row : rows) {
+        std::vector<std::string> words = {"-c", "exec \"$0\" \"$@\"", PROGRAM};
+        words.insert(words.end(), row.args.begin(), row.args.end());
+        RunResult err = run_program("/bin/sh", words, {"DISPLAY"});
+        words[1] = "exec \"$0\" \"$@\" >&2 2>/dev/null";
+        RunResult out = run_program("/bin/sh", words, {"DISPLAY"});
+        EXPECT_EQ(err.status, 0) << "args: " << joined(row.args);
+        EXPECT_EQ(err.err, row.err) << "args: " << joined(row.args);
+        EXPECT_EQ(out.err, row.out) << "args: " << joined(row.args);
+    }
+}
+
 // Command lines that let the program go on: every message comes before the display is opened, and
 // with no display to open the program then stops there (status 1).
 struct StartRow {

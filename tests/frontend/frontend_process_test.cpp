@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/program_drive.h"
+#include "support/scratch_files.h"
 #include "support/window_props.h"
 #include "support/xserver.h"
 #include "support/key_points.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -16,6 +18,11 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,4 +173,61 @@ TEST(ProgramProcess, LosingTheDisplayEndsTheProgramWithAMessage) {
     EXPECT_NE(result.status, 0);
     EXPECT_LT(result.status, 128) << "the program did not end by itself";
     EXPECT_NE(result.err, "");
+}
+
+// Started with some of its standard streams closed, the program still comes up when it has something
+// to say after connecting (a Scale resource out of range, the bitmap-font fallback at scale 2): the
+// message must not go into the X connection that took the lowest free descriptor. No help file is
+// found, so that nothing else takes that descriptor first.
+TEST(ProgramProcess, StartsWithStandardStreamsClosed) {
+    const std::string dir = make_scratch_directory("ciphrona-closed-");
+    write_scratch_file(dir + "/fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
+    struct Row {
+        const char* what;
+        std::vector<int> closed;
+        std::vector<std::string> args;
+        const char* resources;  // RESOURCE_MANAGER, or null for none
+    };
+    const Row rows[] = {
+        {"standard error closed, Scale out of range", {2}, {}, "ciphrona.Scale:\t9\n"},
+        {"all three closed, Scale out of range", {0, 1, 2}, {}, "ciphrona.Scale:\t0\n"},
+        {"standard error closed, bitmap fonts at -s 2", {2}, {"-s", "2"}, nullptr},
+        {"all three closed, bitmap fonts at -s 2", {0, 1, 2}, {"-s", "2"}, nullptr},
+    };
+    for (const Row& row : rows) {
+        Session session;
+        ASSERT_NE(session.dpy, nullptr);
+        if (row.resources != nullptr)
+            XChangeProperty(session.dpy, DefaultRootWindow(session.dpy), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                            PropModeReplace, reinterpret_cast<const unsigned char*>(row.resources),
+                            static_cast<int>(std::strlen(row.resources)));
+        XSync(session.dpy, False);
+        std::vector<std::string> words = {CIPHRONA_BINARY, "-h", dir + "/none.hel"};
+        words.insert(words.end(), row.args.begin(), row.args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            setenv("DISPLAY", session.server.display.c_str(), 1);
+            setenv("FONTCONFIG_FILE", (dir + "/fonts.conf").c_str(), 1);
+            setenv("HOME", dir.c_str(), 1);
+            for (int fd : row.closed) close(fd);
+            execv(CIPHRONA_BINARY, argv.data());
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        Window panel = None;
+        bool viewable = wait_until([&] {
+            panel = find_window_named(session.dpy, "ciphrona");
+            XWindowAttributes attributes;
+            return panel != None && XGetWindowAttributes(session.dpy, panel, &attributes) &&
+                   attributes.map_state == IsViewable;
+        });
+        EXPECT_TRUE(viewable) << row.what;
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << row.what << ": the program ended";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
 }

@@ -9,6 +9,7 @@
 #include "frontend/panel_drawing.h"
 #include "frontend/selection.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -26,6 +27,7 @@ struct Peer {
     std::string offered;       // what the peer's own selection holds
     bool answer = true;        // whether the peer answers requests at all
     bool offers_utf8 = true;   // whether the peer offers UTF8_STRING besides STRING
+    int xkb_event = -1;        // the event type of XKB's notices, its bell notices selected
 };
 Peer peer;
 
@@ -39,6 +41,9 @@ void start() {
     peer.text = XInternAtom(dpy, "TEXT", False);
     peer.property = XInternAtom(dpy, "PEER_PROPERTY", False);
     peer.unknown = XInternAtom(dpy, "image/png", False);
+    int opcode = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(dpy, &opcode, &peer.xkb_event, &error, &major, &minor))
+        XkbSelectEvents(dpy, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
     XSync(dpy, False);
 }
 
@@ -131,6 +136,20 @@ void insert_with(KeySym modifier) {
     XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
     XTestFakeKeyEvent(dpy, held, False, CurrentTime);
     exchange();
+}
+
+// The bells the program rang since the last call, as the server reports them to the test's connection
+// (the XKB bell notices start() selects). Every request the program made is through the server
+// before the count is taken.
+int bells_rung() {
+    Display* dpy = test_display();
+    XSync(frontend.connection, False);
+    XSync(dpy, False);
+    int bells = 0;
+    XEvent event;
+    while (XCheckTypedEvent(dpy, peer.xkb_event, &event))
+        bells += reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify;
+    return bells;
 }
 
 }  // namespace
@@ -259,7 +278,6 @@ TEST(Paste, NumbersOfTheCurrentBaseAreTyped) {
     const Row rows[] = {
         {BASE_DEC, "42", "42"},
         {BASE_DEC, "  1,234.5 EUR\n", "1234.5"},
-        {BASE_DEC, "3.1.4", "3.14"},
         {BASE_DEC, "1e+5", "100000.00"},
         {BASE_DEC, "1E5", "100000.00"},
         {BASE_DEC, "-2.5e-3", "-2.50e-03"},
@@ -289,6 +307,87 @@ TEST(Paste, NumbersOfTheCurrentBaseAreTyped) {
         exchange();
         EXPECT_STREQ(calc.display, row.expected) << "pasted: " << row.text;
         EXPECT_EQ(calc.pending_key, 0) << "pasted: " << row.text;
+    }
+}
+
+// Texts other programs put on the clipboard: minus signs of Unicode, in the UTF-8 form and in the
+// STRING form of an owner that puts its UTF-8 bytes there; numbers written with grouping and a
+// decimal comma, or inside words. Each types its number and rings no bell.
+TEST(Paste, WrittenNumbersAndOtherMinusSigns) {
+    start();
+    struct Row {
+        int base;
+        const char* text;
+        bool utf8;  // offered as UTF8_STRING, else only as STRING
+        const char* expected;
+    };
+    const Row rows[] = {
+        {BASE_DEC, "\xe2\x88\x92" "2.5", true, "-2.50"},           // U+2212 MINUS SIGN
+        {BASE_DEC, "\xe2\x88\x92" "2.5", false, "-2.50"},
+        {BASE_DEC, "\xef\xb9\xa3" "7", true, "-7.00"},             // U+FE63 SMALL HYPHEN-MINUS
+        {BASE_DEC, "\xef\xbc\x8d" "7", false, "-7.00"},            // U+FF0D FULLWIDTH HYPHEN-MINUS
+        {BASE_DEC, "1e" "\xe2\x88\x92" "3", true, "1.00e-03"},
+        {BASE_DEC, "\xe2\x88\x92" "1,5", true, "-1.50"},
+        {BASE_HEX, "\xe2\x88\x92" "ff", true, "-ff.00"},
+        {BASE_DEC, "\xe2\x80\x93" "4", true, "4"},                 // an en dash is no minus
+        {BASE_DEC, "3,5", true, "3.5"},
+        {BASE_DEC, "1,234.5", true, "1234.5"},
+        {BASE_DEC, "12 345,67", true, "12345.67"},
+        {BASE_DEC, "OS: Mint 17.2", true, "17.2"},
+        {BASE_DEC, "3.", true, "3."},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        if (row.base != BASE_DEC) set_base(row.base);
+        peer.offers_utf8 = row.utf8;
+        peer_owns(XA_PRIMARY, row.text);
+        click_at(STRIP_X, STRIP_Y, 2);
+        exchange();
+        EXPECT_STREQ(calc.display, row.expected) << "pasted: " << row.text << (row.utf8 ? "" : " as STRING");
+        EXPECT_EQ(bells_rung(), 0) << "pasted: " << row.text;
+    }
+    peer.offers_utf8 = true;
+}
+
+// A text that holds no well-formed number (a second point in one run of digits, points and grouping
+// commas, as in an address, a version or a date; no digit at all; too long) types nothing: the
+// display and the calculation waiting for its operand stay as they were, and the bell rings once.
+TEST(Paste, TextsWithNoWellFormedNumberRingTheBell) {
+    start();
+    struct Row {
+        int base;
+        std::string text;
+    };
+    const Row rows[] = {
+        {BASE_DEC, "192.168.1.1"},
+        {BASE_DEC, "1.2.3"},
+        {BASE_DEC, "3.1.4"},
+        {BASE_DEC, "version 2.0.1 released"},
+        {BASE_DEC, "12.03.2024"},
+        {BASE_DEC, "1..5"},
+        {BASE_DEC, "-1.2.3"},
+        {BASE_DEC, "1,234.567.8"},
+        {BASE_DEC, "10.0.0.1/24"},
+        {BASE_HEX, "c0.a8.1.1"},
+        {BASE_HEX, "192.168.1.1"},
+        {BASE_BIN, "192.168.1.1"},
+        {BASE_OCT, "1.2.3"},
+        {BASE_DEC, "abc"},
+        {BASE_DEC, "\xe2\x88\x92"},
+        {BASE_DEC, std::string(100, '1')},
+    };
+    for (const Row& row : rows) {
+        reset_calculator();
+        if (row.base != BASE_DEC) set_base(row.base);
+        press_keys("1+");
+        const std::string shown = calc.display;
+        peer_owns(XA_PRIMARY, row.text);
+        click_at(STRIP_X, STRIP_Y, 2);
+        exchange();
+        EXPECT_EQ(std::string(calc.display), shown) << "pasted: " << row.text;
+        EXPECT_EQ(bells_rung(), 1) << "pasted: " << row.text;
+        press_keys("1=");
+        EXPECT_EQ(calc.value, 2.0) << "pasted: " << row.text;
     }
 }
 

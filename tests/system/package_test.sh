@@ -15,9 +15,33 @@ fail() {
 
 rm -rf "$work"
 mkdir -p "$work"
+
+# What scripts/package.sh has installed, seen on a machine that has nothing: a copy of the scripts
+# whose install-deps.sh runs the real one with dpkg-query, apt-get and sudo stubbed out, then stops
+# the packaging. Only the build and run packages and dpkg-dev, none of the test toolchain.
+mkdir -p "$work/bare/scripts" "$work/bare/stubs"
+cp "$source_dir/scripts/package.sh" "$source_dir/scripts/install-deps.sh" "$work/bare/scripts/"
+mv "$work/bare/scripts/install-deps.sh" "$work/bare/scripts/real-install-deps.sh"
+printf '#!/bin/sh\nexit 1\n' >"$work/bare/stubs/dpkg-query"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/bare/apt-get.log" >"$work/bare/stubs/apt-get"
+printf '#!/bin/sh\n"$@"\n' >"$work/bare/stubs/sudo"
+printf '#!/bin/sh\nPATH="%s:$PATH" sh "$(dirname "$0")/real-install-deps.sh" "$@"\nexit 1\n' "$work/bare/stubs" \
+  >"$work/bare/scripts/install-deps.sh"
+chmod +x "$work/bare/stubs/"* "$work/bare/scripts/"*
+sh "$work/bare/scripts/package.sh" "$work/bare/build" >"$work/bare/package.log" 2>&1 || true
+installed=" $(grep '^install ' "$work/bare/apt-get.log" 2>/dev/null | sed 's/.* -q //') "
+for p in build-essential cmake libx11-dev libxft-dev libfontconfig-dev zlib1g-dev dpkg-dev; do
+  case "$installed" in *" $p "*) ;; *) fail "package.sh does not install $p:$installed" ;; esac
+done
+for p in clang-14 valgrind openbox xvfb libgtest-dev libbenchmark-dev lintian xdotool imagemagick; do
+  case "$installed" in *" $p "*) fail "package.sh installs the test package $p:$installed" ;; esac
+done
 "$source_dir/scripts/package.sh" "$work/build" >"$work/package.log" 2>&1 || { cat "$work/package.log"; fail "packaging failed"; }
 deb=$(ls "$work"/build/ciphrona_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { cat "$work/package.log"; fail "no .deb was made"; }
+# The README's install line names the package that was made, whatever its version.
+readme_deb=$(sed -n 's|^ *sudo apt install \./build-package/\(ciphrona_.*\.deb\)$|\1|p' "$source_dir/README.md")
+case "$(basename "$deb")" in $readme_deb) ;; *) fail "the README installs ${readme_deb:-nothing}, not $(basename "$deb")" ;; esac
 
 [ "$(dpkg-deb -f "$deb" Package)" = ciphrona ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = 2.4.12-1 ] || fail "package version"
