@@ -33,8 +33,6 @@ constexpr int SMALLEST_SCALE = 1, LARGEST_SCALE = 4;
 extern int panel_scale;
 // Pixels of a length in layout units.
 inline int scaled(int units) { return units * panel_scale; }
-// The scales the panel is drawn at.
-constexpr int SMALLEST_SCALE = 1, LARGEST_SCALE = 4;
 
 // ---- Windows ----
 int panel_width();
