@@ -76,14 +76,21 @@ void connect_display() {
                                window_options.program_name, tried);
     no_display_length = std::clamp(length, 0, static_cast<int>(sizeof no_display_message) - 1);
     // A server that accepts the connection and never answers would hold start-up for ever.
+    // The alarm must reach its handler whatever the caller left: an ignored SIGALRM is replaced for
+    // the attempt, and a blocked one (the mask is inherited across exec) is let through meanwhile.
     struct sigaction give_up{}, previous{};
     give_up.sa_handler = give_up_connecting;
     sigemptyset(&give_up.sa_mask);
     sigaction(SIGALRM, &give_up, &previous);
+    sigset_t alarm_only, caller_mask;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &caller_mask);
     alarm(CONNECT_TIMEOUT_SECONDS);
     const char* name = window_options.display_name;
     frontend.connection = XOpenDisplay(name[0] != '\0' ? name : nullptr);
     alarm(0);
+    sigprocmask(SIG_SETMASK, &caller_mask, nullptr);
     sigaction(SIGALRM, &previous, nullptr);
     if (frontend.connection == nullptr) {
         std::fputs(no_display_message, stderr);
@@ -227,6 +234,8 @@ void start_input() {
                  KeyPressMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask |
                      ExposureMask | StructureNotifyMask);
     XMapWindow(dpy, frontend.panel_window);
+    // Mapped, if only as an icon: a launcher's busy feedback for the program ends here.
+    panel_mapped();
 }
 
 void select_pointer(int kind) {

@@ -117,8 +117,10 @@ int on_selection_notify(XEvent* event) {
 }
 
 // The keyboard map changed (another layout, xmodmap): the next keys are read with the new one.
+// Only the server's own word counts: another client's made-up ones would each cost a refetch of
+// the whole map.
 int on_mapping_notify(XEvent* event) {
-    keyboard_map_changed(&event->xmapping);
+    if (!event->xmapping.send_event) keyboard_map_changed(&event->xmapping);
     return EV_NONE;
 }
 
@@ -208,7 +210,6 @@ int collapse_exposures(XEvent* first) {
         if (!take_queued_exposure(&event)) break;
     }
     if (register_count != 0 && calc.registers_shown) paint_registers();
-    if (panel_count != 0) panel_shown();
     return panel_count != 0 ? EV_PANEL_EXPOSED : EV_NONE;
 }
 

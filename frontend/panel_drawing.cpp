@@ -234,7 +234,9 @@ void toggle_register_window() {
         place_register_window();
         XMapWindow(frontend.connection, frontend.register_window);
     } else {
-        XUnmapWindow(frontend.connection, frontend.register_window);
+        // A plain unmap is lost when it reaches the server before a window manager has mapped the
+        // window; withdrawing also tells the window manager.
+        XWithdrawWindow(frontend.connection, frontend.register_window, frontend.screen);
     }
 }
 

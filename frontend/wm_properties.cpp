@@ -64,6 +64,7 @@ struct Identity {
     char startup_id[STARTUP_ID_MAX + 1];  // empty when the launcher gave none (or garbage)
     bool startup_pending;                 // the remove message is still to be sent
     bool user_position;                   // the panel's position came from -g or "Geometry"
+    bool register_icons_set;              // the register window carries the icons
 };
 Identity identity;
 
@@ -120,12 +121,12 @@ void set_identity(Window window) {
 }
 
 // _NET_WM_ICON, made at compile time (WINDOW_ICONS), a chunk at a time: Xlib takes 32-bit items in longs.
-void set_window_icons() {
+void set_window_icons(Window window) {
     static unsigned long chunk[ICON_CHUNK];
     for (int at = 0; at < WINDOW_ICON_ITEMS; at += ICON_CHUNK) {
         int count = WINDOW_ICON_ITEMS - at < ICON_CHUNK ? WINDOW_ICON_ITEMS - at : ICON_CHUNK;
         for (int i = 0; i < count; i++) chunk[i] = WINDOW_ICONS[static_cast<std::size_t>(at + i)];
-        XChangeProperty(frontend.connection, frontend.panel_window, atom_of(ATOM_NET_WM_ICON), XA_CARDINAL, 32,
+        XChangeProperty(frontend.connection, window, atom_of(ATOM_NET_WM_ICON), XA_CARDINAL, 32,
                         at == 0 ? PropModeReplace : PropModeAppend, reinterpret_cast<unsigned char*>(chunk), count);
     }
 }
@@ -154,7 +155,7 @@ void set_panel_identity() {
     set_utf8(panel, ATOM_NET_WM_ICON_NAME, PANEL_NAME);
     Atom normal = atom_of(ATOM_NET_WM_WINDOW_TYPE_NORMAL);
     set_atoms(panel, ATOM_NET_WM_WINDOW_TYPE, &normal, 1);
-    set_window_icons();
+    set_window_icons(panel);
     if (identity.startup_pending) set_utf8(panel, ATOM_NET_STARTUP_ID, identity.startup_id);
 }
 
@@ -222,6 +223,13 @@ void set_register_properties() {
     set_atoms(registers, ATOM_NET_WM_WINDOW_TYPE, &utility, 1);
     set_register_state();
     set_register_hints(frontend.places.registers.x, frontend.places.registers.y);
+    // One application: the register window is in the panel's group.
+    XWMHints group{};
+    group.flags = WindowGroupHint;
+    group.window_group = frontend.panel_window;
+    XSetWMHints(dpy, registers, &group);
+    // Its icons, the panel's, go with its first showing: a start without MEM sends none of them.
+    identity.register_icons_set = false;
 }
 
 void intern_atoms() {
@@ -242,8 +250,9 @@ void set_wm_properties(int argc, char** argv) {
 
     XWMHints& wm = frontend.wm_hints;
     wm = XWMHints{};
-    wm.flags = InputHint | IconPixmapHint;
+    wm.flags = InputHint | IconPixmapHint | WindowGroupHint;
     wm.input = True;
+    wm.window_group = frontend.panel_window;  // the group's leader, with the register window in it
     wm.icon_pixmap = frontend.icon_pixmap;
     wm.icon_x = window_options.icon_x;
     wm.icon_y = window_options.icon_y;
@@ -260,7 +269,7 @@ void set_wm_properties(int argc, char** argv) {
     set_register_properties();
 }
 
-void panel_shown() {
+void panel_mapped() {
     if (!identity.startup_pending) return;
     identity.startup_pending = false;
     send_startup_remove();
@@ -281,6 +290,8 @@ void place_register_window() {
                                        extents[0], extents[1], extents[2]});
     set_register_hints(at.x, at.y);
     XMoveWindow(dpy, frontend.register_window, at.x, at.y);
+    if (!identity.register_icons_set) set_window_icons(frontend.register_window);
+    identity.register_icons_set = true;
     // A window manager drops the state of a window it no longer manages.
     set_register_state();
 }

@@ -45,8 +45,8 @@ constexpr int STARTUP_ID_MAX = 255;     // a longer DESKTOP_STARTUP_ID is taken 
 // size hints, the WM hints, and its class, machine, process, UTF-8 names, kind, icons and the
 // launcher's startup id; of the register window its class, names, kind, owner, protocols and hints.
 void set_wm_properties(int argc, char** argv);
-// The panel was shown for the first time: tell the launcher the start is over.
-void panel_shown();
+// The panel was mapped, as a window or as an icon: the first time, tell the launcher the start is over.
+void panel_mapped();
 // The register window's properties, set again on a new one after another client destroyed it.
 void set_register_properties();
 // Before MEM maps the register window: its place beside the panel as the panel now stands.

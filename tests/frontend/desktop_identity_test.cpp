@@ -242,6 +242,47 @@ TEST(DesktopIdentity, StartupNotificationRemoveMessage) {
     EXPECT_EQ(std::getenv("DESKTOP_STARTUP_ID"), nullptr);
 }
 
+// Started as an icon under a window manager, the panel is mapped but never exposed: the launcher
+// still hears that the start is over, once.
+TEST(DesktopIdentity, StartupNotificationEndsForAnIconicStart) {
+    const std::string id = "launcher-4712-vm-ciphrona-2_TIME987655";
+    setenv("DESKTOP_STARTUP_ID", id.c_str(), 1);
+    pid_t window_manager = -1;
+    app_start_with({"-Wi"}, "800x600x24", [&](Display* dpy) {
+        window_manager = start_window_manager(DisplayString(dpy));
+        listen_to_root(dpy);
+    });
+    Display* dpy = test_display();
+    std::vector<std::string> messages;
+    EXPECT_TRUE(wait_until([&] {
+        app_pump();
+        for (const std::string& m : startup_messages(dpy)) messages.push_back(m);
+        std::vector<long> state = property_longs(dpy, frontend.panel_window, "WM_STATE");
+        return !messages.empty() && !state.empty() && state[0] == IconicState;
+    }));
+    EXPECT_EQ(messages, std::vector<std::string>{"remove: ID=" + id});
+    stop_process(window_manager);
+}
+
+// Both windows are one application to the window manager: one group led by the panel, and the
+// register window shows the panel's icons in its title bar.
+TEST(DesktopIdentity, RegisterWindowInThePanelsGroupWithItsIcons) {
+    app_start();
+    Display* dpy = test_display();
+    press_keys("M");
+    app_pump();
+    for (Window window : {frontend.panel_window, frontend.register_window}) {
+        XWMHints* hints = XGetWMHints(dpy, window);
+        ASSERT_NE(hints, nullptr);
+        EXPECT_TRUE(hints->flags & WindowGroupHint) << window;
+        EXPECT_EQ(hints->window_group, frontend.panel_window) << window;
+        XFree(hints);
+    }
+    std::vector<long> panel_icons = property_longs(dpy, frontend.panel_window, "_NET_WM_ICON");
+    ASSERT_FALSE(panel_icons.empty());
+    EXPECT_EQ(property_longs(dpy, frontend.register_window, "_NET_WM_ICON"), panel_icons);
+}
+
 // An id longer than any launcher makes is taken for garbage: no property and no message.
 TEST(DesktopIdentity, OverlongStartupIdIsIgnored) {
     setenv("DESKTOP_STARTUP_ID", std::string(1000, 'a').c_str(), 1);

@@ -152,6 +152,57 @@ TEST(UnderWindowManager, MemKeysAndCtrlL) {
     stop_process(window_manager);
 }
 
+namespace {
+
+// The window manager has handled every request sent to it so far: it answers one of ours, after them.
+void wait_for_window_manager() {
+    app_pump();
+    ask_window_manager(frontend.panel_window, "_NET_WM_STATE", 1, XInternAtom(test_display(), "_NET_WM_STATE_ABOVE", False));
+    ASSERT_TRUE(pump_until([] {
+        for (const std::string& state : property_atom_names(test_display(), frontend.panel_window, "_NET_WM_STATE"))
+            if (state == "_NET_WM_STATE_ABOVE") return true;
+        return false;
+    }));
+    ask_window_manager(frontend.panel_window, "_NET_WM_STATE", 0, XInternAtom(test_display(), "_NET_WM_STATE_ABOVE", False));
+}
+
+// The register window's heading is drawn.
+bool register_heading_drawn() {
+    XImage* image = XGetImage(test_display(), frontend.register_window, 15, 8, 100, 16, AllPlanes, ZPixmap);
+    bool heading = false;
+    for (int y = 0; y < 16 && !heading; y++)
+        for (int x = 0; x < 100 && !heading; x++) heading = XGetPixel(image, x, y) == frontend.palette_pixels[PAL_BLACK];
+    XDestroyImage(image);
+    return heading;
+}
+
+}  // namespace
+
+// MEM pressed several times in one burst, before the window manager has shown the register window:
+// an even number of presses leaves it hidden, an odd number shown with its text.
+TEST(UnderWindowManager, MemInQuickSuccession) {
+    start_under_window_manager();
+    ASSERT_TRUE(pump_until([] { return map_state(frontend.panel_window) == IsViewable; }));
+    press_keys("7s5");
+    struct Row {
+        const char* keys;
+        bool shown;
+    };
+    const Row rows[] = {{"MM", false}, {"MMM", true}, {"MMMM", true}, {"M", false}, {"MMMMM", true}};
+    for (const Row& row : rows) {
+        press_keys(row.keys);
+        wait_for_window_manager();
+        EXPECT_EQ(calc.registers_shown != 0, row.shown) << row.keys;
+        if (row.shown) {
+            EXPECT_TRUE(pump_until([] { return map_state(frontend.register_window) == IsViewable; })) << row.keys;
+            EXPECT_TRUE(pump_until(register_heading_drawn)) << row.keys;
+        } else {
+            EXPECT_EQ(map_state(frontend.register_window), IsUnmapped) << row.keys;
+        }
+    }
+    stop_process(window_manager);
+}
+
 // The window manager's close button on the register window hides it as MEM does; the program goes on
 // with its registers, and MEM shows the window again.
 TEST(UnderWindowManager, ClosingTheRegisterWindowHidesIt) {

@@ -22,7 +22,12 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlibint.h>  // last: its macros are for Xlib's own code
+
 namespace {
+
+// Xlib holds its copy of the core keyboard map (without the keyboard extension).
+bool keysyms_loaded(Display* dpy) { return dpy->keysyms != nullptr; }
 
 // A key, named by the keysym it carries in `group` of the map (0 the map's first layout), typed
 // with Control when `control`.
@@ -181,6 +186,32 @@ TEST(KeyboardLayouts, NewMapAfterMappingNotify) {
     ASSERT_TRUE(set_layout(app_server().display, "us"));
     app_pump();
     EXPECT_EQ(type(), "0.00");
+}
+
+// MappingNotify events that another client makes up are no remap: the program's copy of the map
+// stays (renewing it for each would let a flood of them cost seconds), while a real remap is still
+// followed (above). Seen with Xlib's own copy of the core map, without the keyboard extension.
+TEST(KeyboardLayouts, MadeUpMappingNotifyIsIgnored) {
+    setenv("XKB_DISABLE", "1", 1);
+    app_start();
+    move_pointer(150, 200);
+    type_keys("7");
+    ASSERT_NE(keysyms_loaded(frontend.connection), false);
+    Display* dpy = test_display();
+    for (int request : {MappingKeyboard, MappingModifier}) {
+        XEvent event{};
+        event.xmapping.type = MappingNotify;
+        event.xmapping.window = frontend.panel_window;
+        event.xmapping.request = request;
+        event.xmapping.first_keycode = 8;
+        event.xmapping.count = 248;
+        XSendEvent(dpy, frontend.panel_window, False, 0, &event);
+    }
+    XSync(dpy, False);
+    app_pump();
+    EXPECT_TRUE(keysyms_loaded(frontend.connection)) << "the map was dropped, to be fetched again";
+    type_keys("8");
+    EXPECT_STREQ(calc.display, "78");
 }
 
 // The same for the real program when Xlib runs without the keyboard extension and keeps its own

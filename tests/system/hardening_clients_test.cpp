@@ -628,10 +628,27 @@ TEST(HardeningClients, DisplayThatNeverAnswers) {
     const std::string name = "127.0.0.1:" + std::to_string(number);
     ChildProcess by_env = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + name});
     ChildProcess by_option = spawn_program(CIPHRONA_BINARY, {"-d", name, "-h", HELP_FILE}, {"DISPLAY"});
-    for (ChildProcess* child : {&by_env, &by_option}) {
-        RunResult result = wait_program(*child, 60);
-        EXPECT_EQ(result.status, 1) << result.err;
-        EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": Couldn't open display " + name + "\n");
+    // The same when the parent left the alarm blocked (the mask goes across exec) or ignored.
+    sigset_t alarm_only, before;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_BLOCK, &alarm_only, &before);
+    ChildProcess alarm_blocked = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + name});
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    struct sigaction ignore{}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGALRM, &ignore, &previous);
+    ChildProcess alarm_ignored = spawn_program(CIPHRONA_BINARY, {"-h", HELP_FILE}, {"DISPLAY=" + name});
+    sigaction(SIGALRM, &previous, nullptr);
+    struct Row {
+        const char* name;
+        ChildProcess* child;
+    };
+    for (const Row& row : {Row{"by DISPLAY", &by_env}, Row{"by -d", &by_option},
+                           Row{"SIGALRM blocked", &alarm_blocked}, Row{"SIGALRM ignored", &alarm_ignored}}) {
+        RunResult result = wait_program(*row.child, 60);
+        EXPECT_EQ(result.status, 1) << row.name << ": " << result.err;
+        EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": Couldn't open display " + name + "\n") << row.name;
     }
     close(listener);
 }
