@@ -438,7 +438,7 @@ long resident_kb(pid_t pid) {
 // is back near what it was before: nothing of the flood is held for good.
 TEST(HardeningClients, FloodThatGotAheadGivesItsMemoryBack) {
     constexpr int FLOOD = 300000;           // about 60 MB in Xlib's queue at once
-    constexpr long MARGIN_KB = 10 * 1024;  // what the program may keep of it
+    static constexpr long MARGIN_KB = 10 * 1024;  // what the program may keep of it
     ExternalApp app = start_calculator();
     Display* dpy = app.display;
     ASSERT_TRUE(store_register(app));
