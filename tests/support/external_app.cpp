@@ -21,37 +21,27 @@ void fail(const std::string& what) {
 
 using Clock = std::chrono::steady_clock;
 
-// The top-level window whose WM_NAME is `name`, or 0.
-Window find_named_window(Display* dpy, const char* name) {
-    Window root_return, parent_return, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root_return, &parent_return, &children, &count)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; i++) {
-        char* window_name = nullptr;
-        if (XFetchName(dpy, children[i], &window_name) && window_name) {
-            if (std::strcmp(window_name, name) == 0) found = children[i];
-            XFree(window_name);
-        }
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 }  // namespace
 
-ExternalApp external_start(const std::string& path, const std::vector<std::string>& args,
-                           const std::vector<std::string>& env) {
+ExternalApp external_launch(const std::string& path, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env) {
     ExternalApp app;
     app.server = start_xserver("800x600x24");
     app.display = XOpenDisplay(app.server.display.c_str());
     if (!app.display) fail("cannot open the test connection to " + app.server.display);
     app.program = spawn_on(app.server, path, args, env);
+    app.panel = wait_for_window_named(app.display, "ciphrona");
+    return app;
+}
+
+ExternalApp external_start(const std::string& path, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env) {
+    ExternalApp app = external_launch(path, args, env);
 
     // The panel appears, mapped, and is painted (the keypad has many colours; a bare window has one).
     auto deadline = Clock::now() + std::chrono::seconds(20);
     while (Clock::now() < deadline) {
-        if (!app.panel) app.panel = find_named_window(app.display, "ciphrona");
+        if (!app.panel) app.panel = find_window_named(app.display, "ciphrona");
         if (app.panel && viewable(app.display, app.panel)) {
             std::vector<unsigned long> pixels = external_grab(app, 309, 387);
             std::set<unsigned long> colours(pixels.begin(), pixels.end());

@@ -17,6 +17,11 @@ struct ExternalApp {
     Window panel = 0;            // its panel window, once found
 };
 
+// Start a private X server, the test's own connection to it, and `path` there with `args` and the
+// environment additions `env`; waits (bounded) for its panel window to exist, and nothing more (panel
+// 0 when none came).
+ExternalApp external_launch(const std::string& path, const std::vector<std::string>& args,
+                            const std::vector<std::string>& env = {});
 // Start a private X server, then `path` with `args` and the environment additions `env` ("NAME=value",
 // or "NAME" to remove it), DISPLAY set to the server. Waits (bounded) until the panel window named
 // "ciphrona" is mapped and has been painted, then puts the pointer and the keyboard focus on it.

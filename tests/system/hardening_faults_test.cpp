@@ -2,6 +2,7 @@
 // that comes and goes while it runs, no window manager at all, and a memcheck run of a session.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
+#include "support/external_app.h"
 #include "support/program_drive.h"
 #include "support/window_props.h"
 #include "support/xserver.h"
@@ -124,11 +125,10 @@ TEST(HardeningFaults, ServerKilledUnderTheProgram) {
 // A window manager that starts, quits, or is killed while the program runs: the panel stays on the
 // screen and the calculator keeps answering.
 TEST(HardeningFaults, WindowManagerComesAndGoes) {
-    XServer server = start_xserver("800x600x24");
-    Display* dpy = XOpenDisplay(server.display.c_str());
-    ASSERT_NE(dpy, nullptr);
-    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", HELP_FILE});
-    Window panel = wait_for_window_named(dpy, "ciphrona");
+    ExternalApp app = external_launch(CIPHRONA_BINARY, {"-h", HELP_FILE});
+    Display* dpy = app.display;
+    ChildProcess& child = app.program;
+    Window panel = app.panel;
     ASSERT_NE(panel, static_cast<Window>(None));
     ASSERT_TRUE(wait_until([&] { return viewable(dpy, panel); }));
     ASSERT_TRUE(type_and_expect(dpy, panel, "\x7f" "2+3=", "5.00")) << "before any window manager";
@@ -143,7 +143,7 @@ TEST(HardeningFaults, WindowManagerComesAndGoes) {
         {"openbox killed", SIGKILL, "\x7f" "9-4=", "5.00"},
     };
     for (const Step& step : steps) {
-        pid_t wm = start_window_manager(server.display);
+        pid_t wm = start_window_manager(app.server.display);
         ASSERT_TRUE(wait_until([&] {
             std::vector<long> state = property_longs(dpy, panel, "WM_STATE");
             return !state.empty() && state[0] == NormalState && viewable(dpy, panel);
@@ -176,17 +176,16 @@ TEST(HardeningFaults, WindowManagerComesAndGoes) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     XCloseDisplay(dpy);
-    stop_xserver(server);
+    stop_xserver(app.server);
 }
 
 // No window manager at all: the panel maps itself, the register window and OFF (an iconify
 // request nobody answers) change nothing for the calculator, exposures repaint it.
 TEST(HardeningFaults, NoWindowManagerAtAll) {
-    XServer server = start_xserver("800x600x24");
-    Display* dpy = XOpenDisplay(server.display.c_str());
-    ASSERT_NE(dpy, nullptr);
-    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", HELP_FILE});
-    Window panel = wait_for_window_named(dpy, "ciphrona");
+    ExternalApp app = external_launch(CIPHRONA_BINARY, {"-h", HELP_FILE});
+    Display* dpy = app.display;
+    ChildProcess& child = app.program;
+    Window panel = app.panel;
     ASSERT_NE(panel, static_cast<Window>(None));
     EXPECT_TRUE(wait_until([&] { return viewable(dpy, panel); }));
     EXPECT_TRUE(property_longs(dpy, panel, "WM_STATE").empty()) << "no window manager should have set WM_STATE";
@@ -215,5 +214,5 @@ TEST(HardeningFaults, NoWindowManagerAtAll) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     XCloseDisplay(dpy);
-    stop_xserver(server);
+    stop_xserver(app.server);
 }

@@ -1,6 +1,7 @@
 // Cases the fuzz targets found, kept as plain tests of the program's own start-up and keys.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
+#include "support/external_app.h"
 #include "support/app.h"
 #include "support/program_drive.h"
 #include "support/scratch_files.h"
@@ -233,11 +234,10 @@ TEST(HardeningRegressions, ResourceFileThatNeverEnds) {
 TEST(HardeningRegressions, HelpFileThatNeverEnds) {
     const std::string file = make_scratch_directory("ciphrona-help-") + "/ciphrona.hel";
     ASSERT_NE(write_sparse_file(file, "_ciphrona.help_\n", 15LL << 40), 0);
-    XServer server = start_xserver("800x600x24");
-    Display* dpy = XOpenDisplay(server.display.c_str());
-    ASSERT_NE(dpy, nullptr);
-    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", file});
-    Window panel = wait_for_window_named(dpy, "ciphrona");
+    ExternalApp app = external_launch(CIPHRONA_BINARY, {"-h", file});
+    Display* dpy = app.display;
+    ChildProcess& child = app.program;
+    Window panel = app.panel;
     ASSERT_NE(panel, static_cast<Window>(None));
     ASSERT_TRUE(type_and_expect(dpy, panel, "7", "7"));
     auto shows = [&](const char* text) {
@@ -258,7 +258,7 @@ TEST(HardeningRegressions, HelpFileThatNeverEnds) {
     EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": Help file: " + file +
                               " is longer than 1 MiB, the rest is ignored\n");
     XCloseDisplay(dpy);
-    stop_xserver(server);
+    stop_xserver(app.server);
 }
 
 // A choice from the digit menu in the error state does nothing, as its key would: it would run
