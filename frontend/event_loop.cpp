@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 InputState input = {0, NO_KEY_ROW, 0, 0, 0, 0, 0};
+void (*after_each_event)() = nullptr;
 
 namespace {
 
@@ -169,7 +170,10 @@ int key_position_row() {
 }
 
 void run_event_loop() {
-    for (;;) dispatch_event(next_event());
+    for (;;) {
+        dispatch_event(next_event());
+        if (after_each_event != nullptr) after_each_event();
+    }
 }
 
 int next_event() {
