@@ -317,7 +317,11 @@ bool parse_kept_state(const char* text, long length, KeptState* state, unsigned*
             continue;
         }
         if (!apply_line(line, &read, &given)) {
-            std::snprintf(problem, sizeof problem, "line %d is not understood", line_number);
+            // A last line without its newline is where a cut file stops.
+            if (at == nullptr)
+                copy_text(problem, "is cut short (no end line)");
+            else
+                std::snprintf(problem, sizeof problem, "line %d is not understood", line_number);
             return false;
         }
     }
