@@ -18,6 +18,7 @@
 #include "frontend/event_loop.h"
 
 #include <bit>
+#include <cmath>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -92,8 +93,8 @@ bool read_register_value(const char* word, double* value) {
     double number = std::strtod(word, &end);
     if (end == word || *end != '\0') return false;
     // Out of range, as a person may type it: strtod's nearest value (0 or an infinity) is not what
-    // was meant, but a denormal it reads exactly is kept.
-    if (errno == ERANGE && (number == 0 || number > 1e308 || number < -1e308)) return false;
+    // was meant. A denormal, also reported as out of range, is a value of its own and is kept.
+    if (errno == ERANGE && (number == 0 || std::isinf(number))) return false;
     *value = number;
     return true;
 }
@@ -108,24 +109,30 @@ bool apply_line(char* line, KeptState* state, unsigned* present) {
         *present |= 1u << n;
         return true;
     }
+    int* mode = nullptr;
+    unsigned bit = 0;
     int index = -1;
     if (same_word(key, "base")) {
+        mode = &state->base;
+        bit = KEPT_BASE;
         index = name_index(value, BASE_NAMES, 4);
-        if (index >= 0) state->base = index, *present |= KEPT_BASE;
     } else if (same_word(key, "angle")) {
+        mode = &state->angle;
+        bit = KEPT_ANGLE;
         index = name_index(value, ANGLE_NAMES, 3);
-        if (index >= 0) state->angle = index, *present |= KEPT_ANGLE;
     } else if (same_word(key, "notation")) {
+        mode = &state->notation;
+        bit = KEPT_NOTATION;
         index = name_index(value, NOTATION_NAMES, 2);
-        if (index >= 0) state->notation = index, *present |= KEPT_NOTATION;
     } else if (same_word(key, "accuracy")) {
-        if (value[0] >= '0' && value[0] <= '9' && value[1] == '\0') {
-            index = value[0] - '0';
-            state->accuracy = index;
-            *present |= KEPT_ACCURACY;
-        }
+        mode = &state->accuracy;
+        bit = KEPT_ACCURACY;
+        if (value[0] >= '0' && value[0] <= '9' && value[1] == '\0') index = value[0] - '0';
     }
-    return index >= 0;
+    if (mode == nullptr || index < 0) return false;
+    *mode = index;
+    *present |= bit;
+    return true;
 }
 
 // A line with nothing but blanks or a comment.

@@ -1,5 +1,4 @@
-// Continuous memory: with the keepState resource on, the registers and modes are kept in a file of the
-// state directory between runs; with it off nothing is read, written or made. Draws nothing.
+// Continuous memory: the registers and modes kept in the state file between runs when keepState is on; draws nothing, and with it off reads, writes and makes nothing.
 #pragma once
 
 #include "engine/calc_state.h"

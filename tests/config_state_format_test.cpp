@@ -145,6 +145,7 @@ TEST(StateFormat, WhatAPersonWritesIsRead) {
          BASE_OCT, 2},
         {"end_without_newline", "ciphrona state 1\nr1 1\nend", 1u << 1, 1, BASE_DEC, 2},
         {"later_line_wins", "ciphrona state 1\nr1 1\nr1 2\nend\n", 1u << 1, 2, BASE_DEC, 2},
+        {"typed_denormal", "ciphrona state 1\nr1 5e-324\nend\n", 1u << 1, 4.9406564584124654e-324, BASE_DEC, 2},
     };
     for (const EditRow& row : rows) {
         ParseOutcome read{};
@@ -181,6 +182,7 @@ TEST(StateFormat, FilesThatCannotBeUsedAreRefused) {
         {"register_eleven", "ciphrona state 1\nr10 1\nend\n", "line 2 is not understood"},
         {"bad_number", "ciphrona state 1\nr1 12abc\nend\n", "line 2 is not understood"},
         {"number_out_of_range", "ciphrona state 1\nr1 1e999\nend\n", "line 2 is not understood"},
+        {"number_below_range", "ciphrona state 1\nr1 1e-400\nend\n", "line 2 is not understood"},
         {"two_values", "ciphrona state 1\nr1 1 2\nend\n", "line 2 is not understood"},
         {"no_value", "ciphrona state 1\nr1\nend\n", "line 2 is not understood"},
         {"bad_base", "ciphrona state 1\nbase TEN\nend\n", "line 2 is not understood"},
