@@ -370,6 +370,7 @@ void restore_kept_state() {
     run.on = read_kept_state(&kept, &present);
     apply_kept_state(kept, present);
     if (!run.on) return;
+    remove_stale_temporaries(run.path);
     run.written = current_kept_state();
     after_each_event = keep_state_if_changed;
     std::atexit(keep_state_at_exit);

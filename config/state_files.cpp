@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -155,4 +158,34 @@ bool set_state_file_aside(const char* path, char (&set_aside)[TEXT_SIZE]) {
         return false;
     }
     return rename(path, set_aside) == 0;
+}
+
+void remove_stale_temporaries(const char* path) {
+    char directory[TEXT_SIZE];
+    copy_text(directory, path);
+    char* last_slash = std::strrchr(directory, '/');
+    if (last_slash == nullptr || last_slash == directory) return;
+    *last_slash = '\0';
+    const char* name = last_slash + 1;
+    std::size_t name_length = std::strlen(name);
+    DIR* listing = opendir(directory);
+    if (listing == nullptr) return;
+    std::time_t now = std::time(nullptr);
+    for (int seen = 0; seen < STALE_SCAN_LIMIT; seen++) {
+        const dirent* entry = readdir(listing);
+        if (entry == nullptr) break;
+        // "<name>.<pid>.new"
+        const char* at = entry->d_name;
+        if (std::strncmp(at, name, name_length) != 0 || at[name_length] != '.') continue;
+        char* end = nullptr;
+        long pid = std::strtol(at + name_length + 1, &end, 10);
+        if (end == at + name_length + 1 || std::strcmp(end, ".new") != 0 || pid <= 0) continue;
+        if (pid == static_cast<long>(getpid())) continue;
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat status;
+        if (fstatat(dirfd(listing), at, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (now - status.st_mtime < STALE_TEMPORARY_SECONDS) continue;
+        unlinkat(dirfd(listing), at, 0);
+    }
+    closedir(listing);
 }

@@ -41,3 +41,10 @@ bool replace_state_file(const char* path, const char* text, long length);
 // Renames a refused file (or directory) to its name with SET_ASIDE_SUFFIX, over an older one; set_aside
 // gets that name. False with errno set when it cannot be moved.
 bool set_state_file_aside(const char* path, char (&set_aside)[TEXT_SIZE]);
+
+// A temporary file of replace_state_file whose process was killed mid-write stays beside the file.
+// Removes those of path that are older than STALE_TEMPORARY_SECONDS and whose process is gone,
+// looking at no more than STALE_SCAN_LIMIT entries of the directory.
+constexpr long STALE_TEMPORARY_SECONDS = 60;
+constexpr int STALE_SCAN_LIMIT = 1024;
+void remove_stale_temporaries(const char* path);

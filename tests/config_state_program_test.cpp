@@ -20,7 +20,10 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -335,6 +338,39 @@ TEST(KeptState, AKillAtAnyMomentLeavesAUsableFile) {
     EXPECT_GT(written, 0);
     XCloseDisplay(dpy);
     stop_xserver(server);
+}
+
+// A process number that no process has now: one of a child that has ended.
+pid_t ended_process() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+void make_old(const std::string& path) {
+    timespec times[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(KeptState, TemporariesLeftByKilledProcessesAreRemoved) {
+    Place place = make_place();
+    std::string dir = place.state_home + "/ciphrona";
+    ASSERT_TRUE(make_state_directory(dir.c_str()));
+    write_scratch_file(place.path, "ciphrona state 1\nr3 5\nend\n");
+    const std::string dead_old = place.path + "." + std::to_string(ended_process()) + ".new";
+    const std::string dead_new = place.path + "." + std::to_string(ended_process()) + ".new";
+    const std::string alive_old = place.path + "." + std::to_string(getpid()) + ".new";
+    const std::string other_name = dir + "/tape." + std::to_string(ended_process()) + ".new";
+    for (const std::string& file : {dead_old, dead_new, alive_old, other_name}) write_scratch_file(file, "torn");
+    for (const std::string& file : {dead_old, alive_old, other_name}) make_old(file);
+    ExternalApp app = external_start(CIPHRONA_BINARY, ARGS, place.env);
+    EXPECT_TRUE(type_and_expect(app.display, app.panel, "r3", "5.00"));
+    external_stop(app);
+    EXPECT_NE(access(dead_old.c_str(), F_OK), 0) << "an old temporary of an ended process";
+    EXPECT_EQ(access(dead_new.c_str(), F_OK), 0) << "a temporary that may still be written";
+    EXPECT_EQ(access(alive_old.c_str(), F_OK), 0) << "a temporary of a running process";
+    EXPECT_EQ(access(other_name.c_str(), F_OK), 0) << "a temporary of another file";
 }
 
 TEST(KeptState, TwoInstancesTheLastChangeWins) {
