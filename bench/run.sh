@@ -43,6 +43,9 @@ help=""
 "$build/bench/latency_bench" --ciphrona "$build/ciphrona" --peer "$(command -v xcalc)" \
   --relay "$build/bench/delay_relay" --runs "${LATENCY_RUNS:-15}" $help --out "$tmp/latency.md"
 
+echo "bench: continuous memory's reads and writes" >&2
+STATE_BENCH_DIR="$build" "$build/bench/state_bench" --benchmark_color=false >"$tmp/state.txt" 2>&1
+
 cpu=$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1)
 memory=$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)
 os=$(. /etc/os-release 2>/dev/null && echo "$PRETTY_NAME")
@@ -93,6 +96,18 @@ git diff --quiet HEAD -- . ':(exclude)bench/RESULTS.md' 2>/dev/null || commit="$
   cat "$tmp/burst.md"
   echo
   cat "$tmp/latency.md"
+  echo
+  echo "## Continuous memory"
+  echo
+  echo "Google Benchmark (\`state_bench\`), no X: the state of ten registers of full length and four"
+  echo "modes formatted; read back from its file as start-up reads it (opened, checked, read whole,"
+  echo "parsed), which is all that start-up adds with \`keepState\` on; and one write as a change makes"
+  echo "it (formatted, written to a temporary file, fsynced, renamed over the file, the directory"
+  echo "fsynced) in the build directory, on the disk it lies on. The write's time is wall time."
+  echo
+  echo '```'
+  cat "$tmp/state.txt"
+  echo '```'
   if [ -r bench/notes.md ]; then
     echo
     cat bench/notes.md

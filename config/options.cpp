@@ -112,6 +112,7 @@ void parse_options(int argc, char** argv) {
     options.icon_position_given = false;
     options.scale = 0;
     calc.accuracy = 2;
+    options.accuracy_given = false;
 
     for (int i = 1; i < argc; i++) {
         const char* word = argv[i];
@@ -121,7 +122,8 @@ void parse_options(int argc, char** argv) {
             case 'a':
                 take_option_argument(value, TEXT_SIZE, argc, argv, ++i, "-a needs accuracy value");
                 calc.accuracy = read_decimal(value);
-                if (calc.accuracy < 0 || calc.accuracy > 9) {
+                options.accuracy_given = calc.accuracy >= 0 && calc.accuracy <= 9;
+                if (!options.accuracy_given) {
                     std::fprintf(stderr, "%s: accuracy should be in the range 0-9\n", options.program_name);
                     calc.accuracy = 2;
                 }

@@ -26,6 +26,7 @@ struct StartupOptions {
     bool start_iconic;               // -Wi
     int icon_x, icon_y;              // -WP x y
     bool icon_position_given;        // -WP was given
+    bool accuracy_given;             // -a was given: it wins over a kept accuracy
     int scale;                       // -s, 1 to 4; 0 when not given (the resource or the screen decides)
 };
 

@@ -2,6 +2,7 @@
 #include "config/startup.h"
 
 #include "config/help.h"
+#include "config/kept_state.h"
 #include "config/options.h"
 #include "config/resource_file.h"
 #include "engine/calc_state.h"
@@ -49,6 +50,7 @@ void start_program(int argc, char** argv) {
     shade_keys_for_base(BASE_DEC);
     calc.angle = ANGLE_DEG;
     calc.notation = NOTATION_FIX;
+    restore_kept_state();
     input.held_button = 0;
     start_input();
     clear_all();

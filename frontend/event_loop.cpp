@@ -22,6 +22,7 @@
 #include <cstdlib>
 
 InputState input = {0, NO_KEY_ROW, 0, 0, 0, -1, 0, 0};
+void (*after_each_event)() = nullptr;
 
 namespace {
 
@@ -174,7 +175,10 @@ int key_position_row() {
 }
 
 void run_event_loop() {
-    for (;;) dispatch_event(next_event());
+    for (;;) {
+        dispatch_event(next_event());
+        if (after_each_event != nullptr) after_each_event();
+    }
 }
 
 int next_event() {

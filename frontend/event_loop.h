@@ -44,6 +44,9 @@ void press_key_row(int row);
 // The BUTTONS row the key position names, or -1 when it names none.
 int key_position_row();
 
+// Called after each event the loop has handled, when set (by the layer above the front end).
+extern void (*after_each_event)();
+
 [[noreturn]] void run_event_loop();
 // The next event's EventCode: a queued exposure ahead of everything else, then the queue's head, each
 // through the handler of its type.
