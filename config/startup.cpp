@@ -39,7 +39,8 @@ void start_program(int argc, char** argv) {
     connect_display();
     choose_scale(frontend.connection);
     open_fonts();
-    create_windows(argc, argv);
+    // The state is set before the panel exists, so that setting it draws nothing: the panel's first
+    // Expose paints all of it.
     drop_pending_key();
     calc.registers_shown = 0;
     calc.key_labels_shown = 0;
@@ -50,7 +51,7 @@ void start_program(int argc, char** argv) {
     calc.angle = ANGLE_DEG;
     calc.notation = NOTATION_FIX;
     input.held_button = 0;
-    start_input();
     clear_all();
-    select_pointer(POINTER_NORMAL);
+    create_windows(argc, argv);
+    start_input();
 }
