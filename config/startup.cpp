@@ -40,7 +40,8 @@ void start_program(int argc, char** argv) {
     connect_display();
     choose_scale(frontend.connection);
     open_fonts();
-    create_windows(argc, argv);
+    // The state is set before the panel exists, so that setting it draws nothing: the panel's first
+    // Expose paints all of it.
     drop_pending_key();
     calc.registers_shown = 0;
     calc.key_labels_shown = 0;
@@ -52,7 +53,7 @@ void start_program(int argc, char** argv) {
     calc.notation = NOTATION_FIX;
     restore_kept_state();
     input.held_button = 0;
-    start_input();
     clear_all();
-    select_pointer(POINTER_NORMAL);
+    create_windows(argc, argv);
+    start_input();
 }

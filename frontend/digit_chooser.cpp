@@ -242,7 +242,7 @@ int choose_digit(int menu_position) {
     XMapRaised(dpy, menu.window);
     int grab = XGrabPointer(dpy, menu.window, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                                          EnterWindowMask | LeaveWindowMask,
-                            GrabModeAsync, GrabModeAsync, None, frontend.arrow_cursor, CurrentTime);
+                            GrabModeAsync, GrabModeAsync, None, arrow_pointer(), CurrentTime);
     int entry = -1;
     menu.destroyed = false;
     if (grab == GrabSuccess) {

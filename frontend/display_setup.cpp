@@ -27,6 +27,12 @@ namespace {
 
 Window root_window() { return RootWindow(frontend.connection, frontend.screen); }
 
+// The panel has a pointer of its own: set when the pointer first entered it or help mode asked for
+// its pointer. Until then the panel shows its parent's and no pointer shape has been made: making one
+// loads the pointer-theme library and asks the server about its extensions, round trips that
+// would delay the first paint.
+bool panel_pointer_set;
+
 // The message of a display that cannot be opened, made before trying, so that the alarm's handler
 // has only to write it out.
 char no_display_message[2 * TEXT_SIZE + 64];
@@ -213,9 +219,7 @@ void create_windows(int argc, char** argv) {
     intern_atoms();
     set_wm_properties(argc, argv);
     start_drawing();
-
-    frontend.arrow_cursor = XCreateFontCursor(dpy, 132);
-    frontend.help_cursor = build_help_cursor();
+    panel_pointer_set = false;
 }
 
 void note_window_gone(Window window) { gone_windows[gone_count++ % GONE_WINDOWS] = window; }
@@ -238,10 +242,31 @@ void start_input() {
     panel_mapped();
 }
 
+Cursor arrow_pointer() {
+    if (frontend.arrow_cursor == None) frontend.arrow_cursor = XCreateFontCursor(frontend.connection, 132);
+    return frontend.arrow_cursor;
+}
+
+Cursor help_pointer() {
+    if (frontend.help_cursor == None) frontend.help_cursor = build_help_cursor();
+    return frontend.help_cursor;
+}
+
+void pointer_entered_panel() {
+    if (panel_pointer_set) return;
+    XDefineCursor(frontend.connection, frontend.panel_window, arrow_pointer());
+    panel_pointer_set = true;
+}
+
 void select_pointer(int kind) {
-    // Any other value is no pointer kind and changes nothing.
-    if (kind == POINTER_HELP) XDefineCursor(frontend.connection, frontend.panel_window, frontend.help_cursor);
-    if (kind == POINTER_NORMAL) XDefineCursor(frontend.connection, frontend.panel_window, frontend.arrow_cursor);
+    // Any other value is no pointer kind and changes nothing. The normal pointer waits for the
+    // pointer to enter when the panel has none of its own yet.
+    if (kind == POINTER_HELP) {
+        XDefineCursor(frontend.connection, frontend.panel_window, help_pointer());
+        panel_pointer_set = true;
+    }
+    if (kind == POINTER_NORMAL && panel_pointer_set)
+        XDefineCursor(frontend.connection, frontend.panel_window, arrow_pointer());
 }
 
 void quit_program() {

@@ -23,7 +23,7 @@ struct FrontEndState {
     WindowPlaces places;                        // where create_windows made them
     GC gc;                                      // the one graphics context, the drawing seam's own
     Atom wm_protocols, wm_delete_window;        // WM_PROTOCOLS and WM_DELETE_WINDOW, from the atom table
-    Cursor arrow_cursor, help_cursor;           // the panel's two pointers
+    Cursor arrow_cursor, help_cursor;           // the panel's two pointers, None until first used
     Pixmap icon_pixmap;                         // the icon
     XSizeHints size_hints;                      // normal hints of the panel
     XWMHints wm_hints;                          // window-manager hints of the panel
@@ -47,6 +47,12 @@ void note_window_gone(Window window);
 void allocate_palette();
 Pixmap build_icon();
 Cursor build_help_cursor();
+// The arrow and the question-mark pointers, each made the first time it is asked for.
+Cursor arrow_pointer();
+Cursor help_pointer();
+// The pointer entered the panel: the first time, the panel gets the arrow, unless help mode has
+// already given it the question mark.
+void pointer_entered_panel();
 // The number of palette colours the last allocate_palette obtained.
 extern int palette_allocated;
 // The one-bit picture of the question-mark pointer, its source and mask.

@@ -19,6 +19,9 @@ void open_fonts();
 // Makes the graphics context all drawing goes through; again after the windows are made anew.
 void start_drawing();
 
+// Nothing is drawn on None: start-up sets the panel's state before the window exists, and the
+// panel's first Expose paints it.
+
 // The pixel a palette slot draws with on this screen.
 unsigned long slot_pixel(int slot);
 

@@ -124,7 +124,7 @@ unsigned long slot_pixel(int slot) {
 }
 
 void fill_rect(Window window, int x, int y, int width, int height, int slot) {
-    if (width <= 0 || height <= 0) return;
+    if (window == None || width <= 0 || height <= 0) return;
     set_colour(slot);
     XFillRectangle(frontend.connection, window, frontend.gc, x, y, static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
@@ -135,11 +135,13 @@ void clear_window(Window window, int slot) {
     // for the window's size would be a round trip, which reads all the events the server has
     // queued for the program into Xlib's queue at once.
     constexpr unsigned CLEAR_SIZE = 4096;
+    if (window == None) return;
     set_colour(slot);
     XFillRectangle(frontend.connection, window, frontend.gc, 0, 0, CLEAR_SIZE, CLEAR_SIZE);
 }
 
 void draw_line(Window window, int x1, int y1, int x2, int y2, int slot) {
+    if (window == None) return;
     set_colour(slot);
     const int thickness = scaled(1);
     if (thickness == 1) {
@@ -153,6 +155,7 @@ void draw_line(Window window, int x1, int y1, int x2, int y2, int slot) {
 
 void draw_text(Window window, int x, int y, int font, int slot, const char* text, int length) {
     last_font = font_for(font);
+    if (window == None) return;
     text_calls->draw(window, x, y, last_font, slot, text, length);
 }
 
@@ -162,6 +165,7 @@ void draw_text(Window window, int x, int y, int font, int slot, const char* text
 
 void erase_text(Window window, int x, int y, int font, int background, const char* text) {
     last_font = font_for(font);
+    if (window == None) return;
     text_calls->erase(window, x, y, last_font, background, text, static_cast<int>(std::strlen(text)));
 }
 

@@ -86,7 +86,10 @@ int on_button_press(XEvent* event) {
 }
 
 int on_button_release(XEvent* event) { return button_code(&event->xbutton, EV_LEFT_UP); }
-int on_enter(XEvent*) { return EV_POINTER_ENTERED; }
+int on_enter(XEvent* event) {
+    if (event->xcrossing.window == frontend.panel_window) pointer_entered_panel();
+    return EV_POINTER_ENTERED;
+}
 int on_leave(XEvent*) { return EV_POINTER_LEFT; }
 int on_expose(XEvent* event) { return collapse_exposures(event); }
 

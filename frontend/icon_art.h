@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <iterator>
 
 constexpr int ICON_SIZE = 64;          // both icons are drawn on 64 x 64
 constexpr int COLOUR_ICON_WIDTH = 42;  // the colour icon uses the left 42 columns
@@ -23,14 +24,17 @@ extern const std::array<unsigned short, ICON_SIZE * ICON_SIZE / 16> ICON_BITS;
 extern const std::array<std::array<unsigned char, ICON_SIZE>, ICON_SIZE> ICON_PIXELS;
 
 // The colour icon as the window manager's _NET_WM_ICON: for each size its width, its height and its rows
-// of 0xAARRGGBB, centred on a transparent square and scaled by area averaging (icon_scaling.h).
-constexpr int WINDOW_ICON_SIZES[] = {16, 32, 48, 64, 128};
+// of 0xAARRGGBB, centred on a transparent square and scaled by area averaging (icon_scaling.h). The
+// sizes docks and task bars draw, the largest the picture's own, so that none is blown up and the
+// property stays small (it goes to the server at every start); a larger icon is the theme's PNGs.
+constexpr int WINDOW_ICON_SIZES[] = {16, 32, 48, 64};
 constexpr int window_icon_items() {
     int items = 0;
     for (int size : WINDOW_ICON_SIZES) items += 2 + size * size;
     return items;
 }
 constexpr int WINDOW_ICON_ITEMS = window_icon_items();
+static_assert(WINDOW_ICON_SIZES[std::size(WINDOW_ICON_SIZES) - 1] == ICON_SIZE, "the largest is the drawn size");
 extern const std::array<unsigned, WINDOW_ICON_ITEMS> WINDOW_ICONS;
 
 // Rows of 16-bit words (bit 15 leftmost) as X bitmap bytes (least significant bit leftmost).

@@ -176,7 +176,7 @@ TEST(DesktopIdentity, WindowIconsAreTheInstalledPictures) {
         EXPECT_EQ(wrong, 0) << width << "x" << width;
         at += 2 + std::size_t{width} * height;
     }
-    EXPECT_EQ(sizes, (std::vector<unsigned>{16, 32, 48, 64, 128}));
+    EXPECT_EQ(sizes, (std::vector<unsigned>{16, 32, 48, 64}));
 }
 
 // A window manager's ping comes back to the root window; one that is not for the panel does not.

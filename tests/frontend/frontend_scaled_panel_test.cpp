@@ -170,7 +170,9 @@ TEST_P(Sizes, WindowsHintsIconAndPointer) {
     EXPECT_EQ(window_size(dpy, hints->icon_pixmap, &icon_height), 42u * n);
     EXPECT_EQ(icon_height, 64u * n);
     XFree(hints);
-    // The help pointer: the same question mark, 16 N pixels square.
+    // The help pointer, made when help mode first asks for it: the same question mark, 16 N pixels square.
+    ASSERT_NE(help_pointer(), static_cast<Cursor>(None));
+    XSync(frontend.connection, False);
     unsigned pointer_height = 0;
     EXPECT_EQ(window_size(dpy, help_cursor_bitmap, &pointer_height), 16u * n);
     EXPECT_EQ(pointer_height, 16u * n);

@@ -136,8 +136,13 @@ TEST(WindowProperties, BitmapTablesAndTheHelpPointer) {
     for (int i = 0; i < 256; i++) ASSERT_EQ(BIT_REVERSE[BIT_REVERSE[i]], i) << "byte " << i;
 
     // The question mark's pixels are the set bits of the pointer's one-bit picture, whatever the
-    // screen's black and white pixels are.
+    // screen's black and white pixels are. Start-up makes neither pointer; asking makes each once.
     app_start();
+    EXPECT_EQ(frontend.help_cursor, static_cast<Cursor>(None));
+    EXPECT_EQ(frontend.arrow_cursor, static_cast<Cursor>(None));
+    const Cursor help = help_pointer(), arrow = arrow_pointer();
+    EXPECT_EQ(help_pointer(), help);
+    EXPECT_EQ(arrow_pointer(), arrow);
     Display* dpy = test_display();
     XImage* bitmap = XGetImage(dpy, help_cursor_bitmap, 0, 0, 16, 16, 1, XYPixmap);
     ASSERT_NE(bitmap, nullptr);

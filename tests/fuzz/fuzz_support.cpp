@@ -89,8 +89,10 @@ void remake_windows() {
     Display* dpy = frontend.connection;
     XFreeGC(dpy, frontend.gc);
     XFreePixmap(dpy, frontend.icon_pixmap);
-    XFreeCursor(dpy, frontend.arrow_cursor);
-    XFreeCursor(dpy, frontend.help_cursor);
+    for (Cursor* cursor : {&frontend.arrow_cursor, &frontend.help_cursor}) {
+        if (*cursor != None) XFreeCursor(dpy, *cursor);
+        *cursor = None;
+    }
     // Start-up makes the windows once in a run; what making them again allocates anew (the icon's
     // image, whose one static pointer now names the new one) is the harness's, not a leak.
     __lsan_disable();
