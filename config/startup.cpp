@@ -12,6 +12,7 @@
 #include "frontend/drawing.h"
 #include "frontend/event_loop.h"
 #include "frontend/scale_choice.h"
+#include "frontend/tape_window.h"
 #include "frontend/window_options.h"
 
 namespace {
@@ -53,4 +54,5 @@ void start_program(int argc, char** argv) {
     start_input();
     clear_all();
     select_pointer(POINTER_NORMAL);
+    start_tape();
 }
