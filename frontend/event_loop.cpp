@@ -222,6 +222,7 @@ int collapse_exposures(XEvent* first) {
     }
     if (register_count != 0 && calc.registers_shown) paint_registers();
     if (tape_count != 0) paint_tape();
+    if (panel_count != 0) tape_panel_exposed();
     return panel_count != 0 ? EV_PANEL_EXPOSED : EV_NONE;
 }
 

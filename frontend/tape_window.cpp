@@ -22,7 +22,7 @@
 
 #include <strings.h>
 
-TapeState tape = {{}, 0, 0, -1, None, false, false};
+TapeState tape = {{}, 0, 0, -1, None, false, false, false};
 
 namespace {
 
@@ -102,7 +102,16 @@ void tape_line(const char* text, int number_start, int number_length, int kind) 
 
 void start_tape() {
     const char* word = XGetDefault(frontend.connection, window_options.program_name, "tape");
-    if (word != nullptr && is_true_word(word)) toggle_tape_window();
+    if (word == nullptr || !is_true_word(word)) return;
+    // Shown once the panel is: by then a window manager has framed it, and the tape goes below the frame.
+    tape_recording = true;
+    tape.shown_with_panel = true;
+}
+
+void tape_panel_exposed() {
+    if (!tape.shown_with_panel) return;
+    tape.shown_with_panel = false;
+    if (!tape.shown) toggle_tape_window();
 }
 
 void toggle_tape(const XKeyEvent*) { toggle_tape_window(); }

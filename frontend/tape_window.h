@@ -26,12 +26,14 @@ struct TapeState {
     Window window;                // None until the tape is first shown, and after another client destroyed it
     bool shown;                   // the window is mapped (or asked to be)
     bool pointer_inside;          // the pointer is in the window
+    bool shown_with_panel;        // the resource asks for the tape: shown with the panel's first exposure
 };
 extern TapeState tape;
 
 // The "tape" resource read like "Geometry": "true" (or "on", "yes", "1") shows the tape at start.
 // Nothing else is made or asked for when it is off.
 void start_tape();
+void tape_panel_exposed();
 // The tape key: shows the tape (making its window the first time, and from then on recording lines)
 // or hides it, as the window manager's close does.
 void toggle_tape(const XKeyEvent* key);
