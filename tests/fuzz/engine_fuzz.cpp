@@ -13,7 +13,8 @@
 //  - the display text reads back to `value` as parse_display reads it: exactly while a number is
 //    typed, and within half a unit of the last place shown for a finished number;
 //  - the error lock: in the error state, a key that the lock refuses changes nothing at all;
-//  - the paper tape: the "=" line a press made last shows the number the display shows after it.
+//  - the paper tape: the "=" line that a press of "=" made shows the number the display shows after
+//    it (a FUN's later keys may change the display after an "=" among them).
 #include "support/recording_frontend.h"
 #include "support/state_checks.h"
 
@@ -151,8 +152,9 @@ void check_after(const char* where) {
     }
 }
 
-// The newest line a press made, when it is the result of "=", names the display's number as its own.
-void check_tape(long made_before) {
+// The newest line a press of "=" made, when it is its result, names the display's number as its own.
+void check_tape(int row, long made_before) {
+    if (row < 0 || row >= BUTTON_COUNT || normalise_key(BUTTONS[row].key) != '=') return;
     if (recorded_tape.made == made_before || calc.key_mode == '?') return;
     const RecordedTapeLine& newest = recorded_tape.lines[(recorded_tape.made - 1) % RECORDED_TAPE_LINES];
     if (newest.kind != TAPE_RESULT) return;
@@ -212,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzz_fail("a key the error lock refuses (row %d) changed the calculator", row);
         }
         check_after("a key press");
-        check_tape(lines);
+        check_tape(row, lines);
     }
     check_state_tables("the presses");
     return 0;
