@@ -22,7 +22,7 @@
 
 #include <strings.h>
 
-TapeState tape = {{}, 0, 0, -1, None, false, false, false};
+TapeState tape;
 
 namespace {
 
@@ -76,7 +76,7 @@ void draw_row(int row) {
     if (n < 0) return;
     const TapeEntry& line = entry(n);
     draw_text(tape.window, tape_text_x(), tape_line_baseline(row), FONT_NORMAL, PAL_BLACK, line.text);
-    if (n != tape.marked || line.number_length == 0) return;
+    if (n + 1 != tape.marked || line.number_length == 0) return;
     const FontExtents extents = font_extents(FONT_NORMAL);
     const NumberPlace place = number_place(line);
     const Rect box = tape_highlight_box(row, place.x, place.width, extents.ascent, extents.descent);
@@ -94,7 +94,7 @@ void tape_line(const char* text, int number_start, int number_length, int kind) 
     line.number_start = static_cast<unsigned char>(number_start);
     line.number_length = static_cast<unsigned char>(number_length);
     line.kind = static_cast<unsigned char>(kind);
-    if (tape.marked == tape.made - TAPE_LINES) unmark_tape();  // the marked line goes
+    if (tape.marked == tape.made - TAPE_LINES + 1) unmark_tape();  // the marked line goes
     tape.made++;
     tape.scrolled = 0;
     if (tape.shown) paint_tape();
@@ -164,7 +164,7 @@ bool tape_button(const XButtonEvent* button) {
             copy_text(number, static_cast<std::size_t>(line.number_length) + 1, line.text + line.number_start);
             if (!offer_text(number, line.number_length, button->time)) break;
             if (display_highlighted()) draw_display_highlight(false);
-            tape.marked = n;
+            tape.marked = n + 1;
             paint_tape();
             break;
         }
@@ -210,8 +210,8 @@ bool copy_tape_over_pointer(Time time) {
 }
 
 void unmark_tape() {
-    if (tape.marked < 0) return;
-    tape.marked = -1;
+    if (tape.marked == 0) return;
+    tape.marked = 0;
     paint_tape();
 }
 

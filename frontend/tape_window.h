@@ -22,7 +22,7 @@ struct TapeState {
     TapeEntry lines[TAPE_LINES];  // line n is lines[n % TAPE_LINES]
     long made;                    // lines made; the newest is line made - 1
     int scrolled;                 // lines back from the newest that the window's last line shows
-    long marked;                  // the line whose number was copied, -1 none
+    long marked;                  // 1 + the line whose number was copied, 0 none (all zero: no data at start)
     Window window;                // None until the tape is first shown, and after another client destroyed it
     bool shown;                   // the window is mapped (or asked to be)
     bool pointer_inside;          // the pointer is in the window

@@ -147,17 +147,17 @@ TEST(TapeWindow, ClickCopiesALinesNumber) {
     type_keys("12+3=\x7f");
     ASSERT_EQ(tape.made, 3);
     click_in_tape(tape_text_x() + 2, tape_line_baseline(1) - 4);
-    EXPECT_EQ(tape.marked, 1);
+    EXPECT_EQ(tape.marked, 2);  // line 1
     EXPECT_EQ(selection_text("PRIMARY"), "15.00");
     EXPECT_EQ(selection_text("CLIPBOARD"), "15.00");
     // The number drawn white on black: the mark's box is mostly black.
     EXPECT_GT(black_in_rows(tape_line_baseline(1) - 8, tape_line_baseline(1)), 60);
     click_in_tape(tape_text_x() + 2, tape_line_baseline(2) - 4);  // CLEAR
-    EXPECT_EQ(tape.marked, 1);
+    EXPECT_EQ(tape.marked, 2);  // line 1
     EXPECT_EQ(selection_text("PRIMARY"), "15.00");
     press_keysym(XK_Insert, true);  // the pointer is over the tape: the whole tape
     EXPECT_EQ(selection_text("CLIPBOARD"), "12.00 +\n3.00 = 15.00\nCLEAR\n");
-    EXPECT_EQ(tape.marked, -1);
+    EXPECT_EQ(tape.marked, 0);
 }
 
 // The wheel and Page Up/Down over the tape scroll it, held between the newest and the oldest lines;
