@@ -9,6 +9,7 @@
 #include "engine/number_format.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/tape_window.h"
 #include "xserver.h"
 
 #include <X11/Xlib.h>
@@ -183,6 +184,30 @@ void BM_run_function_255_keys(benchmark::State& state) {
     clear_calculator();
 }
 
+// "+" after a typed digit, until the server has drawn what it asked for (XSync): key to pixels, with
+// the paper tape hidden (as the program starts) or shown, where "+" also makes a line and the tape
+// window is drawn again. The figure with the tape is to stay within 1.1x of the one without.
+void BM_key_to_pixels(benchmark::State& state, bool with_tape) {
+    Display* dpy = frontend.connection;
+    if (with_tape && !tape.shown) toggle_tape_window();
+    clear_calculator();
+    const int clr = row_of(KEY_DEL), digit = row_of('3'), plus = row_of('+');
+    long n = 0;
+    for (auto _ : state) {
+        if (n % 1000 == 0) press_button(clr);
+        press_button(digit);
+        XSync(dpy, False);
+        auto start = std::chrono::steady_clock::now();
+        press_button(plus);
+        XSync(dpy, False);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        keep_server_in_step(++n);
+    }
+    if (with_tape) toggle_tape_window();
+    clear_calculator();
+}
+
 void register_benchmarks() {
     benchmark::RegisterBenchmark("press_button/digit", BM_press_button_digit)->UseManualTime();
     benchmark::RegisterBenchmark("press_button/digit_and_XFlush", BM_press_button_digit_flushed)->UseManualTime();
@@ -204,6 +229,9 @@ void register_benchmarks() {
                                  2.2250738585072014e-308 / 3);
     benchmark::RegisterBenchmark("parse_display/12_digits", BM_parse_display);
     benchmark::RegisterBenchmark("run_function/FUN_0_255_keys", BM_run_function_255_keys)->UseManualTime();
+    // Last: once shown, the tape goes on recording lines.
+    benchmark::RegisterBenchmark("key_to_pixels/plus", BM_key_to_pixels, false)->UseManualTime();
+    benchmark::RegisterBenchmark("key_to_pixels/plus_with_tape_shown", BM_key_to_pixels, true)->UseManualTime();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "frontend/drawing.h"
 #include "frontend/event_loop.h"
 #include "frontend/scale_choice.h"
+#include "frontend/tape_window.h"
 #include "frontend/window_options.h"
 
 namespace {
@@ -56,4 +57,5 @@ void start_program(int argc, char** argv) {
     clear_all();
     create_windows(argc, argv);
     start_input();
+    start_tape();
 }

@@ -16,6 +16,15 @@ void shade_keys_for_base(int base);
 // Choose the panel's pointer (PointerKind).
 void select_pointer(int kind);
 
+// One line of the paper tape (engine/tape.h says what each kind of line reads): `text` is at most
+// TAPE_LINE_SIZE - 1 characters; the number on it, as shown, is the `number_length` characters from
+// `number_start` (a length of 0 for a line without a number: a clear or an error). The engine makes
+// lines only while tape_recording is set.
+enum TapeLineKind { TAPE_OPERAND = 0, TAPE_RESULT = 1, TAPE_FUNCTION = 2, TAPE_REGISTER = 3, TAPE_CLEAR = 4,
+                    TAPE_ERROR = 5 };
+constexpr int TAPE_LINE_SIZE = 128;
+void tape_line(const char* text, int number_start, int number_length, int kind);
+
 // Front-end actions named by button rows.
 void quit_program();            // QUIT
 void iconify_panel();           // OFF

@@ -6,6 +6,7 @@
 #include "number_entry.h"
 #include "number_format.h"
 #include "operators.h"
+#include "tape.h"
 
 #include <cmath>
 #include <cstdint>
@@ -36,14 +37,17 @@ void apply_function() {
         case ']': calc.value = from_uint32(to_uint32(x) & 0xFFFFu); break;
         case '[': calc.value = from_uint32(to_uint32(x)); break;
         case 'C':
-            if (calc.exponent_entry)
+            if (calc.exponent_entry) {
                 flip_exponent_sign();  // CHS while an exponent is typed: its sign flips
-            else
-                calc.value = -x;
+                show_value(calc.value);
+                return;
+            }
+            calc.value = -x;
             break;
         default: break;  // no other key names this action
     }
     show_value(calc.value);
+    tape_function(x);
 }
 
 void apply_int_frac_abs() {
@@ -55,6 +59,7 @@ void apply_int_frac_abs() {
         default: break;  // no other key names this action
     }
     show_value(calc.value);
+    tape_function(x);
 }
 
 // n! for an integral x from 1 to 2^31 - 1, built from the largest factor down through the

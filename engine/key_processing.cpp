@@ -6,6 +6,7 @@
 #include "modes.h"
 #include "number_format.h"
 #include "registers.h"
+#include "tape.h"
 
 const char ERROR_KEYS[7] = {'M', 'K', '?', KEY_DEL, 'q', 'o', CTRL_L};
 
@@ -45,6 +46,7 @@ void press_button(int row) {
         case OPIND_KEEP: break;
     }
     button.action();
+    tape_after_press();
 }
 
 void two_key_action() {

@@ -7,6 +7,7 @@
 #include "number_entry.h"
 #include "number_format.h"
 #include "operators.h"
+#include "tape.h"
 
 #include <cstdint>
 
@@ -72,7 +73,8 @@ void set_accuracy() {
 void shift_value() {
     if (!is_decimal_digit(calc.current_key)) return;
     const int count = digit_value(calc.current_key);  // 0..9
-    std::uint32_t w = to_uint32(parse_display());
+    const double argument = parse_display();
+    std::uint32_t w = to_uint32(argument);
     if (calc.pending_key == '<')
         w <<= count;
     else
@@ -83,4 +85,5 @@ void shift_value() {
     // the word is kept also where the text is rounded (scientific notation).
     calc.last_operand = shifted;
     calc.value = shifted;
+    tape_shift(static_cast<char>(calc.pending_key), count, argument);
 }

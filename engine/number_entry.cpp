@@ -4,6 +4,7 @@
 
 #include "calc_state.h"
 #include "frontend_api.h"
+#include "tape.h"
 
 #include <cmath>
 #include <cstring>
@@ -216,6 +217,7 @@ void flip_exponent_sign() {
 void clear_all() {
     clear_entry();
     reset_calculation();
+    tape_clear();
 }
 
 void clear_entry() {

@@ -6,6 +6,7 @@
 #include "calc_state.h"
 #include "frontend_api.h"
 #include "number_format.h"
+#include "tape.h"
 
 #include <cmath>
 #include <cstdio>
@@ -75,8 +76,10 @@ void apply_operator() {
             calc.value = calc.last_operand;
     }
     if (key != '=' && calc.previous_key == '=') calc.pending_operator = '?';  // start from the value shown
+    const double left = calc.result, operand = calc.value;
     calc.result = operate(calc.pending_operator, calc.result, calc.value);
     show_value(calc.result);
+    tape_operation(key, calc.pending_operator, repeated, left, operand);
     if (!repeated) calc.last_operand = calc.value;
     calc.value = calc.result;
     if (key != '=') calc.pending_operator = key;

@@ -5,6 +5,7 @@
 #include "frontend_api.h"
 #include "key_processing.h"
 #include "number_format.h"
+#include "tape.h"
 
 namespace {
 
@@ -22,6 +23,17 @@ double stored_value(double stored) {
     }
 }
 
+// The tape's name of that store.
+const char* store_name() {
+    switch (calc.key_mode) {
+        case '+': return "STO+";
+        case '-': return "STO-";
+        case 'x': return "STOx";
+        case '/': return "STO/";
+        default: return "STO";
+    }
+}
+
 }  // namespace
 
 bool is_store_prefix(int key) { return key == '+' || key == '-' || key == 'x' || key == '/'; }
@@ -31,10 +43,13 @@ void store_recall() {
     if (d >= 0) {
         if (calc.pending_key == 'r') {
             calc.value = calc.registers[d];
+            tape_register("RCL", d, calc.value);
         } else if (calc.pending_key == 's') {
             calc.registers[d] = stored_value(calc.registers[d]);
+            const char* name = store_name();
             calc.key_mode = 0;
             paint_registers();
+            tape_register(name, d, calc.registers[d]);
         }
         return;
     }
@@ -48,6 +63,7 @@ void exchange_register() {
     calc.registers[d] = calc.value;
     calc.value = held;
     paint_registers();
+    tape_register("EXCH", d, calc.value);
 }
 
 void recall_constant() {
@@ -55,6 +71,7 @@ void recall_constant() {
     if (d < 0) return;
     calc.value = calc.constants[d];
     show_value(calc.value);
+    tape_register("CON", d, calc.value);
 }
 
 void run_function() {

@@ -5,6 +5,7 @@
 #include "calc_state.h"
 #include "frontend_api.h"
 #include "number_format.h"
+#include "tape.h"
 
 #include <cmath>
 
@@ -53,6 +54,7 @@ int angle_of_key(char key) {
 
 void apply_trig() {
     const char key = calc.current_key;
+    const double argument = calc.value;
     if (!calc.inv) {
         const double r = forward(key, calc.hyp != 0, to_radians(calc.value));
         calc.trig_results[ANGLE_DEG] = r;
@@ -68,6 +70,7 @@ void apply_trig() {
     calc.pending_operator = key;
     show_value(calc.trig_results[calc.angle]);
     calc.value = calc.trig_results[calc.angle];
+    tape_function(argument);
 }
 
 void set_angle_mode() {

@@ -8,6 +8,7 @@
 #include "frontend/drawing_outline.h"
 #include "frontend/icon_art.h"
 #include "frontend/layout.h"
+#include "frontend/tape_window.h"
 #include "frontend/window_options.h"
 #include "frontend/wm_properties.h"
 
@@ -47,7 +48,9 @@ int gone_count;
 
 bool own_window(XID id) {
     if (id == None) return false;
-    if (id == frontend.panel_window || id == frontend.register_window || id == digit_menu_window()) return true;
+    if (id == frontend.panel_window || id == frontend.register_window || id == digit_menu_window() ||
+        id == tape_window())
+        return true;
     for (Window gone : gone_windows)
         if (gone == id) return true;
     return false;

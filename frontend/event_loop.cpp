@@ -12,6 +12,7 @@
 #include "frontend/key_translation.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/selection.h"
+#include "frontend/tape_window.h"
 #include "frontend/window_options.h"
 #include "frontend/wm_properties.h"
 
@@ -64,6 +65,7 @@ int button_code(const XButtonEvent* event, int first_code) {
 int on_key_press(XEvent* event) {
     XKeyEvent* key = &event->xkey;
     TranslatedKey typed = translate_key(key);
+    if (tape_scroll_key(typed.keysym)) return EV_NONE;
     if (typed.binding != nullptr) {
         // Over a help text the combination ends help, as any key does, and does nothing else.
         if (help_shown())
@@ -81,16 +83,21 @@ int on_key_press(XEvent* event) {
 }
 
 int on_button_press(XEvent* event) {
+    if (tape_button(&event->xbutton)) return EV_NONE;
     if (display_strip_press(&event->xbutton)) return EV_NONE;
     return button_code(&event->xbutton, EV_LEFT_DOWN);
 }
 
-int on_button_release(XEvent* event) { return button_code(&event->xbutton, EV_LEFT_UP); }
+int on_button_release(XEvent* event) {
+    if (tape_button(&event->xbutton)) return EV_NONE;
+    return button_code(&event->xbutton, EV_LEFT_UP);
+}
 int on_enter(XEvent* event) {
+    if (tape_crossing(&event->xcrossing)) return EV_NONE;
     if (event->xcrossing.window == frontend.panel_window) pointer_entered_panel();
     return EV_POINTER_ENTERED;
 }
-int on_leave(XEvent*) { return EV_POINTER_LEFT; }
+int on_leave(XEvent* event) { return tape_crossing(&event->xcrossing) ? EV_NONE : EV_POINTER_LEFT; }
 int on_expose(XEvent* event) { return collapse_exposures(event); }
 
 int on_client_message(XEvent* event) {
@@ -99,6 +106,9 @@ int on_client_message(XEvent* event) {
         case PROTOCOL_CLOSE_REGISTERS:
             // The close button of the register window hides it, as MEM does.
             if (calc.registers_shown) toggle_register_window();
+            return EV_NONE;
+        case PROTOCOL_CLOSE_TAPE:
+            if (tape.shown) toggle_tape_window();
             return EV_NONE;
         case PROTOCOL_NONE: return EV_NONE;
     }
@@ -204,19 +214,23 @@ void window_destroyed(Window window) {
         calc.registers_shown = 0;
     }
     if (window == digit_menu_window()) forget_digit_menu();
+    if (window == tape_window()) tape_window_gone();
 }
 
 int collapse_exposures(XEvent* first) {
-    int panel_count = 0, register_count = 0;
+    int panel_count = 0, register_count = 0, tape_count = 0;
     XEvent event = *first;
     for (;;) {
         if (event.type == Expose && event.xexpose.count == 0) {
             if (event.xexpose.window == frontend.panel_window) panel_count++;
             if (event.xexpose.window == frontend.register_window) register_count++;
+            if (event.xexpose.window == tape_window() && tape_window() != None) tape_count++;
         }
         if (!take_queued_exposure(&event)) break;
     }
     if (register_count != 0 && calc.registers_shown) paint_registers();
+    if (tape_count != 0) paint_tape();
+    if (panel_count != 0) tape_panel_exposed();
     return panel_count != 0 ? EV_PANEL_EXPOSED : EV_NONE;
 }
 

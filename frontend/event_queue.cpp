@@ -14,6 +14,7 @@
 #include "frontend/event_queue.h"
 
 #include "frontend/display_setup.h"
+#include "frontend/tape_window.h"
 
 #include <X11/Xlibint.h>
 #include <malloc.h>
@@ -39,7 +40,9 @@ void take_in(const XEvent& event) {
     if (queue.count < EVENT_QUEUE_SIZE) queue.events[(queue.head + queue.count++) % EVENT_QUEUE_SIZE] = event;
 }
 
-bool exposed() { return queue.exposures.panel_exposed || queue.exposures.registers_exposed; }
+bool exposed() {
+    return queue.exposures.panel_exposed || queue.exposures.registers_exposed || queue.exposures.tape_exposed;
+}
 bool anything_queued() { return queue.count > 0 || exposed(); }
 
 long long monotonic_ms() {
@@ -221,6 +224,9 @@ bool note_exposure(NotedExposures* notes, const XEvent& event) {
     } else if (event.xexpose.window == frontend.register_window) {
         notes->registers_exposed = true;
         notes->registers_exposure = event;
+    } else if (event.xexpose.window == tape_window() && tape_window() != None) {
+        notes->tape_exposed = true;
+        notes->tape_exposure = event;
     }
     return true;
 }
@@ -235,6 +241,11 @@ bool take_queued_exposure(XEvent* event) {
     if (queue.exposures.registers_exposed) {
         queue.exposures.registers_exposed = false;
         *event = queue.exposures.registers_exposure;
+        return true;
+    }
+    if (queue.exposures.tape_exposed) {
+        queue.exposures.tape_exposed = false;
+        *event = queue.exposures.tape_exposure;
         return true;
     }
     return false;
@@ -267,7 +278,9 @@ void take_next_event(XEvent* event) {
 bool peek_next_event(XEvent* event) {
     fill();
     if (exposure_due() || (exposed() && queue.count == 0))
-        *event = queue.exposures.panel_exposed ? queue.exposures.panel_exposure : queue.exposures.registers_exposure;
+        *event = queue.exposures.panel_exposed       ? queue.exposures.panel_exposure
+                 : queue.exposures.registers_exposed ? queue.exposures.registers_exposure
+                                                     : queue.exposures.tape_exposure;
     else if (queue.count > 0)
         *event = queue.events[queue.head];
     return anything_queued();

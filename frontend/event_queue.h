@@ -13,10 +13,10 @@ constexpr int EVENT_BATCH_LIMIT = 1024;
 // The last exposure of each of the two windows that asks for a repaint, kept until it is served: one
 // repaint serves any number of them.
 struct NotedExposures {
-    bool panel_exposed, registers_exposed;
-    XEvent panel_exposure, registers_exposure;
+    bool panel_exposed, registers_exposed, tape_exposed;
+    XEvent panel_exposure, registers_exposure, tape_exposure;
 };
-// Notes an Expose of the panel or the register window that ends its series (count 0); the rest of a
+// Notes an Expose of the panel, the register window or the tape that ends its series (count 0); the rest of a
 // series, and exposures of any other window, are passed over. False for any other event.
 bool note_exposure(NotedExposures* notes, const XEvent& event);
 

@@ -46,6 +46,10 @@ constexpr int LABEL_X_OFFSET[5] = {5, 9, 14, 16, 5};
 // Register window texts: the title, then one line per register.
 constexpr int REGISTER_TEXT_X = 15, REGISTER_TITLE_Y = 20, REGISTER_FIRST_Y = 40, REGISTER_LINE_STEP = 15;
 
+// The paper tape: its window below the panel, as wide, one line per step from the top.
+constexpr int TAPE_WINDOW_HEIGHT = 200, TAPE_GAP = 15, TAPE_TEXT_X = 10, TAPE_FIRST_Y = 16, TAPE_LINE_STEP = 15,
+              TAPE_LINE_ASCENT = 12;
+
 // Help texts: lines from the top, the prompt a gap below the last one.
 constexpr int HELP_TEXT_X = 5, HELP_FIRST_Y = 15, HELP_LINE_STEP = 15, HELP_MISSING_FILE_Y = 20,
               HELP_PROMPT_GAP = 25, HELP_OVERHANG = 100;
@@ -85,6 +89,8 @@ int register_window_width() { return scaled(PANEL_WIDTH); }
 int register_window_height() { return scaled(REGISTER_WINDOW_HEIGHT); }
 int register_window_offset() { return scaled(REGISTER_WINDOW_OFFSET); }
 int window_border() { return scaled(WINDOW_BORDER); }
+int tape_window_width() { return scaled(PANEL_WIDTH); }
+int tape_window_height() { return scaled(TAPE_WINDOW_HEIGHT); }
 
 GivenPosition read_position(const char* geometry) {
     GivenPosition given{};
@@ -130,6 +136,32 @@ Point register_window_beside(const FramedPanel& panel) {
     const long long border = window_border();
     return {within_coordinates(left + outer_width + gap, register_window_width() + 2 * border),
             within_coordinates(top, register_window_height() + 2 * border)};
+}
+
+Point tape_window_below(const FramedPanel& panel, long frame_bottom) {
+    const long long left = panel.inside_x - panel.border - panel.frame_left;
+    const long long bottom = panel.inside_y + panel_height() + panel.border + frame_bottom;
+    const long long border = window_border();
+    return {within_coordinates(left, tape_window_width() + 2 * border),
+            within_coordinates(bottom + scaled(TAPE_GAP), tape_window_height() + 2 * border)};
+}
+
+int tape_visible_lines() { return (TAPE_WINDOW_HEIGHT - TAPE_FIRST_Y + TAPE_LINE_ASCENT) / TAPE_LINE_STEP; }
+int tape_line_baseline(int line) { return scaled(TAPE_FIRST_Y + TAPE_LINE_STEP * line); }
+int tape_text_x() { return scaled(TAPE_TEXT_X); }
+
+int tape_line_at(int y) {
+    // A line owns the step from its text's top to the next line's top.
+    const int top = scaled(TAPE_FIRST_Y - TAPE_LINE_ASCENT);
+    if (y < top) return -1;
+    const int line = (y - top) / scaled(TAPE_LINE_STEP);
+    return line < tape_visible_lines() ? line : -1;
+}
+
+Rect tape_highlight_box(int line, int x, int width, int ascent, int descent) {
+    const int baseline = tape_line_baseline(line);
+    return {x - scaled(HIGHLIGHT_MARGIN_X), baseline - ascent - scaled(HIGHLIGHT_MARGIN_Y),
+            width + scaled(2 * HIGHLIGHT_MARGIN_X), ascent + descent + scaled(2 * HIGHLIGHT_MARGIN_Y)};
 }
 
 Rect display_strip() { return scaled_rect({0, 0, PANEL_WIDTH, DISPLAY_STRIP_HEIGHT}); }

@@ -1,4 +1,4 @@
-// The geometry of the panel, the register window, the help text and the digit menu, where the windows are
+// The geometry of the panel, the register window, the paper tape, the help text and the digit menu, where the windows are
 // placed, and the hit tests from a pointer position to a key or a menu entry; no drawing and no server
 // (Xlib only reads a geometry text).
 #pragma once
@@ -41,6 +41,8 @@ int register_window_width();
 int register_window_height();
 int register_window_offset();
 int window_border();
+int tape_window_width();
+int tape_window_height();
 
 // ---- Placing the windows ----
 // Positions are in root pixels of the windows' outer top-left corners. The X protocol's coordinates
@@ -75,6 +77,9 @@ struct FramedPanel {
 // The register window's place beside a framed panel: one gap right of the frame (the gap between the
 // two windows when neither is framed), its top level with the frame's.
 Point register_window_beside(const FramedPanel& panel);
+// The tape window's place below a framed panel: its left edge with the frame's, one gap below the
+// frame's bottom edge (`frame_bottom`, 0 without a frame).
+Point tape_window_below(const FramedPanel& panel, long frame_bottom);
 
 // ---- The display strip: the number, right-aligned, and the six status items (DisplayItem) ----
 Rect display_strip();
@@ -108,6 +113,16 @@ bool key_at(int x, int y, KeyPosition* at);
 // ---- The register window ----
 Point register_title_origin();
 Point register_line_origin(int line);
+
+// ---- The paper tape ----
+// The lines that fit the tape window, the baseline of line `line` (0 the top one), where the texts
+// start across, and the line at a window position (-1 for none).
+int tape_visible_lines();
+int tape_line_baseline(int line);
+int tape_text_x();
+int tape_line_at(int y);
+// The box a copied line's number is drawn inverted in, in the tape window.
+Rect tape_highlight_box(int line, int x, int width, int ascent, int descent);
 
 // ---- The help text ----
 int help_text_x();

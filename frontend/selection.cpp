@@ -10,6 +10,7 @@
 #include "engine/calc_state.h"
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"
+#include "frontend/tape_window.h"
 #include "frontend/wm_properties.h"
 
 #include <X11/Xatom.h>
@@ -23,6 +24,8 @@ struct SelectionState {
     bool owns_primary;           // we hold PRIMARY with `text`
     bool owns_clipboard;         // we hold CLIPBOARD with `text`
     char copied[TEXT_SIZE];      // the display text at the copy, without padding
+    const char* offered;         // what requests are answered with: `copied`, or a text of the tape
+    int offered_length;
     bool paste_pending;          // a paste request awaits its SelectionNotify
     Atom paste_target;           // UTF8_STRING first, then STRING
     Atom paste_selection;        // PRIMARY or CLIPBOARD
@@ -86,15 +89,23 @@ void request_selection(Atom which, Time time) {
 
 }  // namespace
 
-void copy_display(Time time) {
+bool offer_text(const char* text, int length, Time time) {
     Display* dpy = frontend.connection;
     Atom clipboard = atom_of(ATOM_CLIPBOARD);
-    trimmed_display(selection.copied);
+    selection.offered = text;
+    selection.offered_length = length;
     XSetSelectionOwner(dpy, XA_PRIMARY, frontend.panel_window, time);
     XSetSelectionOwner(dpy, clipboard, frontend.panel_window, time);
     selection.owns_primary = XGetSelectionOwner(dpy, XA_PRIMARY) == frontend.panel_window;
     selection.owns_clipboard = XGetSelectionOwner(dpy, clipboard) == frontend.panel_window;
-    if (selection.owns_primary || selection.owns_clipboard) draw_display_highlight(true);
+    return selection.owns_primary || selection.owns_clipboard;
+}
+
+void copy_display(Time time) {
+    trimmed_display(selection.copied);
+    if (!offer_text(selection.copied, static_cast<int>(std::strlen(selection.copied)), time)) return;
+    unmark_tape();
+    draw_display_highlight(true);
 }
 
 void request_paste(Time time) {
@@ -129,8 +140,8 @@ void answer_selection_request(const XSelectionRequestEvent* request) {
     // The requestor's window and property are its own choice, and it may be gone by now.
     guarded([&](Display* dpy) {
         if (owns(request->selection)) {
-            const unsigned char* copied = reinterpret_cast<const unsigned char*>(selection.copied);
-            int length = static_cast<int>(std::strlen(selection.copied));
+            const unsigned char* copied = reinterpret_cast<const unsigned char*>(selection.offered);
+            int length = selection.offered_length;
             if (request->target == targets) {
                 Atom offered[4] = {targets, utf8_string, XA_STRING, text};
                 XChangeProperty(dpy, request->requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -152,7 +163,9 @@ void answer_selection_request(const XSelectionRequestEvent* request) {
 void selection_cleared(const XSelectionClearEvent* clear) {
     if (clear->selection == XA_PRIMARY) selection.owns_primary = false;
     if (clear->selection == atom_of(ATOM_CLIPBOARD)) selection.owns_clipboard = false;
-    if (!selection.owns_primary && !selection.owns_clipboard && display_highlighted()) draw_display_highlight(false);
+    if (selection.owns_primary || selection.owns_clipboard) return;
+    if (display_highlighted()) draw_display_highlight(false);
+    unmark_tape();
 }
 
 void selection_arrived(const XSelectionEvent* notify) {

@@ -10,6 +10,9 @@ constexpr unsigned long PASTE_TIMEOUT_MS = 1000;  // a later reply to a paste re
 
 // Make the program the owner of PRIMARY and CLIPBOARD with the display text, and mark the strip.
 void copy_display(Time time);
+// Make the program the owner of PRIMARY and CLIPBOARD with `length` characters of `text`, which must
+// stay as it is while they are held; false when it owns neither. Marks nothing.
+bool offer_text(const char* text, int length, Time time);
 // Ask for PRIMARY (CLIPBOARD when PRIMARY has no owner); the reply arrives as a SelectionNotify.
 void request_paste(Time time);
 // Ask for CLIPBOARD alone (Control+V).

@@ -10,6 +10,7 @@
 #include "frontend/display_setup.h"
 #include "frontend/icon_art.h"
 #include "frontend/layout.h"
+#include "frontend/tape_window.h"
 #include "frontend/window_options.h"
 
 #include <X11/Xatom.h>
@@ -54,6 +55,7 @@ Atom atoms[ATOM_ID_COUNT];
 
 constexpr const char* PANEL_NAME = "ciphrona";
 constexpr const char* REGISTER_WINDOW_NAME = "ciphrona registers";
+constexpr const char* TAPE_WINDOW_NAME = "ciphrona tape";
 constexpr const char* RESOURCE_CLASS = "Ciphrona";
 constexpr long FRAME_EXTENT_MAX = 1000;  // a window manager's frame edge wider than this is not believed
 constexpr int ICON_CHUNK = 1024;         // longs of _NET_WM_ICON handed to Xlib per request
@@ -131,21 +133,49 @@ void set_window_icons(Window window) {
     }
 }
 
-// The register window's normal hints: its fixed size and the program's position for it (the user's when
+// A utility window's normal hints: its fixed size and the program's position for it (the user's when
 // the panel's came from the user).
-void set_register_hints(int x, int y) {
+void set_utility_hints(Window window, int x, int y, int width, int height) {
     XSizeHints hints{};
     hints.flags = PPosition | PSize | PMinSize | PMaxSize | (identity.user_position ? USPosition : 0);
     hints.x = x;
     hints.y = y;
-    hints.width = hints.min_width = hints.max_width = register_window_width();
-    hints.height = hints.min_height = hints.max_height = register_window_height();
-    XSetWMNormalHints(frontend.connection, frontend.register_window, &hints);
+    hints.width = hints.min_width = hints.max_width = width;
+    hints.height = hints.min_height = hints.max_height = height;
+    XSetWMNormalHints(frontend.connection, window, &hints);
 }
 
-void set_register_state() {
+void set_register_hints(int x, int y) {
+    set_utility_hints(frontend.register_window, x, y, register_window_width(), register_window_height());
+}
+
+void set_skip_taskbar(Window window) {
     Atom skip = atom_of(ATOM_NET_WM_STATE_SKIP_TASKBAR);
-    set_atoms(frontend.register_window, ATOM_NET_WM_STATE, &skip, 1);
+    set_atoms(window, ATOM_NET_WM_STATE, &skip, 1);
+}
+
+void set_register_state() { set_skip_taskbar(frontend.register_window); }
+
+// The identity the register window and the tape share: a utility window of the panel, in its group,
+// out of task bars, that the window manager may close.
+void set_utility_identity(Window window, const char* name) {
+    Display* dpy = frontend.connection;
+    set_identity(window);
+    XStoreName(dpy, window, name);
+    set_utf8(window, ATOM_NET_WM_NAME, name);
+    XSetTransientForHint(dpy, window, frontend.panel_window);
+    Atom delete_window = atom_of(ATOM_WM_DELETE_WINDOW);
+    XSetWMProtocols(dpy, window, &delete_window, 1);
+    Atom utility = atom_of(ATOM_NET_WM_WINDOW_TYPE_UTILITY);
+    set_atoms(window, ATOM_NET_WM_WINDOW_TYPE, &utility, 1);
+    set_skip_taskbar(window);
+}
+
+void set_group(Window window) {
+    XWMHints group{};
+    group.flags = WindowGroupHint;
+    group.window_group = frontend.panel_window;
+    XSetWMHints(frontend.connection, window, &group);
 }
 
 void set_panel_identity() {
@@ -211,25 +241,19 @@ void send_startup_remove() {
 }  // namespace
 
 void set_register_properties() {
-    Display* dpy = frontend.connection;
-    Window registers = frontend.register_window;
-    set_identity(registers);
-    XStoreName(dpy, registers, REGISTER_WINDOW_NAME);
-    set_utf8(registers, ATOM_NET_WM_NAME, REGISTER_WINDOW_NAME);
-    XSetTransientForHint(dpy, registers, frontend.panel_window);
-    Atom delete_window = atom_of(ATOM_WM_DELETE_WINDOW);
-    XSetWMProtocols(dpy, registers, &delete_window, 1);
-    Atom utility = atom_of(ATOM_NET_WM_WINDOW_TYPE_UTILITY);
-    set_atoms(registers, ATOM_NET_WM_WINDOW_TYPE, &utility, 1);
-    set_register_state();
+    set_utility_identity(frontend.register_window, REGISTER_WINDOW_NAME);
     set_register_hints(frontend.places.registers.x, frontend.places.registers.y);
     // One application: the register window is in the panel's group.
-    XWMHints group{};
-    group.flags = WindowGroupHint;
-    group.window_group = frontend.panel_window;
-    XSetWMHints(dpy, registers, &group);
+    set_group(frontend.register_window);
     // Its icons, the panel's, go with its first showing: a start without MEM sends none of them.
     identity.register_icons_set = false;
+}
+
+void set_tape_properties(Window tape, int x, int y) {
+    set_utility_identity(tape, TAPE_WINDOW_NAME);
+    set_utility_hints(tape, x, y, tape_window_width(), tape_window_height());
+    set_group(tape);
+    set_window_icons(tape);
 }
 
 void intern_atoms() {
@@ -277,23 +301,43 @@ void panel_mapped() {
 
 void place_register_window() {
     Display* dpy = frontend.connection;
-    Window root_return, child;
-    int x = 0, y = 0, inside_x = 0, inside_y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    if (!XGetGeometry(dpy, frontend.panel_window, &root_return, &x, &y, &width, &height, &border, &depth)) return;
-    if (!XTranslateCoordinates(dpy, frontend.panel_window, RootWindow(dpy, frontend.screen), 0, 0, &inside_x,
-                               &inside_y, &child))
-        return;
-    long extents[4];
-    frame_extents(extents);
-    Point at = register_window_beside({inside_x, inside_y, static_cast<long>(width), static_cast<long>(border),
-                                       extents[0], extents[1], extents[2]});
+    FramedPanel panel{};
+    long frame_bottom = 0;
+    if (!framed_panel(&panel, &frame_bottom)) return;
+    Point at = register_window_beside(panel);
     set_register_hints(at.x, at.y);
     XMoveWindow(dpy, frontend.register_window, at.x, at.y);
     if (!identity.register_icons_set) set_window_icons(frontend.register_window);
     identity.register_icons_set = true;
     // A window manager drops the state of a window it no longer manages.
     set_register_state();
+}
+
+bool framed_panel(FramedPanel* panel, long* frame_bottom) {
+    Display* dpy = frontend.connection;
+    Window root_return, child;
+    int x = 0, y = 0, inside_x = 0, inside_y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(dpy, frontend.panel_window, &root_return, &x, &y, &width, &height, &border, &depth)) return false;
+    if (!XTranslateCoordinates(dpy, frontend.panel_window, RootWindow(dpy, frontend.screen), 0, 0, &inside_x,
+                               &inside_y, &child))
+        return false;
+    long extents[4];
+    frame_extents(extents);
+    *panel = {inside_x, inside_y, static_cast<long>(width), static_cast<long>(border), extents[0], extents[1],
+              extents[2]};
+    *frame_bottom = extents[3];
+    return true;
+}
+
+void place_tape_window(Window tape) {
+    FramedPanel panel{};
+    long frame_bottom = 0;
+    if (!framed_panel(&panel, &frame_bottom)) return;
+    Point at = tape_window_below(panel, frame_bottom);
+    set_utility_hints(tape, at.x, at.y, tape_window_width(), tape_window_height());
+    XMoveWindow(frontend.connection, tape, at.x, at.y);
+    set_skip_taskbar(tape);
 }
 
 void mark_popup_menu(Window window) {
@@ -305,8 +349,11 @@ ProtocolRequest window_manager_message(const XClientMessageEvent* message) {
     if (message->message_type != atom_of(ATOM_WM_PROTOCOLS)) return PROTOCOL_NONE;
     Atom protocol = static_cast<Atom>(message->data.l[0]);
     // A close request for the register window hides it; any other ends the program, as it always has.
-    if (protocol == atom_of(ATOM_WM_DELETE_WINDOW))
-        return message->window == frontend.register_window ? PROTOCOL_CLOSE_REGISTERS : PROTOCOL_CLOSE_PANEL;
+    if (protocol == atom_of(ATOM_WM_DELETE_WINDOW)) {
+        if (message->window == frontend.register_window) return PROTOCOL_CLOSE_REGISTERS;
+        if (message->window != None && message->window == tape_window()) return PROTOCOL_CLOSE_TAPE;
+        return PROTOCOL_CLOSE_PANEL;
+    }
     // A ping for the panel goes back to the root window as it came; any other is not ours to answer.
     if (protocol == atom_of(ATOM_NET_WM_PING) && message->format == 32 && message->window == frontend.panel_window &&
         static_cast<Window>(message->data.l[2]) == frontend.panel_window) {

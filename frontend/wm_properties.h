@@ -51,10 +51,18 @@ void panel_mapped();
 void set_register_properties();
 // Before MEM maps the register window: its place beside the panel as the panel now stands.
 void place_register_window();
+// The tape window's identity, the register window's (class, names, kind, owner, protocols, group), its
+// hints for a place, and its icons; and before it is shown, its place below the panel as it now stands.
+void set_tape_properties(Window tape, int x, int y);
+void place_tape_window(Window tape);
+// The panel as the window manager framed it, and the frame's bottom edge; false when the server
+// cannot tell.
+struct FramedPanel;
+bool framed_panel(FramedPanel* panel, long* frame_bottom);
 // Give a window of ours the popup-menu kind (the digit menu).
 void mark_popup_menu(Window window);
 
-enum ProtocolRequest { PROTOCOL_NONE, PROTOCOL_CLOSE_PANEL, PROTOCOL_CLOSE_REGISTERS };
+enum ProtocolRequest { PROTOCOL_NONE, PROTOCOL_CLOSE_PANEL, PROTOCOL_CLOSE_REGISTERS, PROTOCOL_CLOSE_TAPE };
 // A client message of the window manager: a ping for the panel is answered here; a close request is
 // returned for the caller to act on. Anything else is PROTOCOL_NONE.
 ProtocolRequest window_manager_message(const XClientMessageEvent* message);

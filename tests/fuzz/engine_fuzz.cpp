@@ -12,7 +12,9 @@
 //    waits for its key or explains one (pending_key '?');
 //  - the display text reads back to `value` as parse_display reads it: exactly while a number is
 //    typed, and within half a unit of the last place shown for a finished number;
-//  - the error lock: in the error state, a key that the lock refuses changes nothing at all.
+//  - the error lock: in the error state, a key that the lock refuses changes nothing at all;
+//  - the paper tape: the "=" line that a press of "=" made shows the number the display shows after
+//    it (a FUN's later keys may change the display after an "=" among them).
 #include "support/recording_frontend.h"
 #include "support/state_checks.h"
 
@@ -20,6 +22,7 @@
 #include "engine/frontend_api.h"
 #include "engine/key_processing.h"
 #include "engine/number_entry.h"
+#include "engine/tape.h"
 
 #include <cmath>
 #include <cstdint>
@@ -149,6 +152,22 @@ void check_after(const char* where) {
     }
 }
 
+// The newest line a press of "=" made, when it is its result, names the display's number as its own.
+void check_tape(int row, long made_before) {
+    if (row < 0 || row >= BUTTON_COUNT || normalise_key(BUTTONS[row].key) != '=') return;
+    if (recorded_tape.made == made_before || calc.key_mode == '?') return;
+    const RecordedTapeLine& newest = recorded_tape.lines[(recorded_tape.made - 1) % RECORDED_TAPE_LINES];
+    if (newest.kind != TAPE_RESULT) return;
+    const char* display = recording.items[ITEM_DISPLAY];
+    while (*display == ' ') display++;
+    const std::size_t length = std::strlen(display);
+    std::size_t shown = length;
+    while (shown > 0 && display[shown - 1] == ' ') shown--;
+    if (std::strlen(newest.number) != shown || std::strncmp(newest.number, display, shown) != 0)
+        fuzz_fail("the tape's line \"%s\" shows %s, but the display shows \"%s\"", newest.text, newest.number,
+                  recording.items[ITEM_DISPLAY]);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -158,6 +177,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     calc.angle = ANGLE_DEG;
     calc.notation = NOTATION_FIX;
     clear_all();
+    tape_recording = true;
     pristine_calc = calc;
     pristine_buttons = BUTTONS;
     return 0;
@@ -167,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     calc = pristine_calc;
     BUTTONS = pristine_buttons;
     reset_recording();
+    reset_tape();
     const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(data, 0, size));
     const uint8_t* keys = data;
     if (nul) {
@@ -185,7 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int row = *k < 0x80 ? find_button(*k) : (*k - 0x80) - 20;
         const bool refused = refused_by_error_lock(row);
         if (refused) std::memcpy(&before, &calc, sizeof calc);
-        const long calls = recording.calls;
+        const long calls = recording.calls, lines = recorded_tape.made;
         press_button(row);
         if (refused) {
             before.current_key = calc.current_key;  // the one field a refused key sets
@@ -193,6 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 fuzz_fail("a key the error lock refuses (row %d) changed the calculator", row);
         }
         check_after("a key press");
+        check_tape(row, lines);
     }
     check_state_tables("the presses");
     return 0;

@@ -9,6 +9,8 @@
 #include "engine/frontend_api.h"
 #include "engine/number_format.h"
 
+#include <cstring>
+
 Recording recording;
 long call_budget = CALL_BUDGET;
 std::jmp_buf budget_trap;
@@ -112,4 +114,23 @@ void dismiss_help() {
     if (calc.help_count != 0) calc.help_count++;
     repaint_panel();
     select_pointer(POINTER_NORMAL);
+}
+
+RecordedTape recorded_tape;
+
+void reset_tape() { recorded_tape.made = 0; }
+
+void tape_line(const char* text, int number_start, int number_length, int kind) {
+    count_call();
+    if (text == nullptr || !terminated(text, TAPE_LINE_SIZE)) fuzz_fail("a tape line longer than its field");
+    const int length = static_cast<int>(std::strlen(text));
+    if (number_start < 0 || number_length < 0 || number_start + number_length > length)
+        fuzz_fail("tape line \"%s\": its number at %d, %d characters long", text, number_start, number_length);
+    if (kind < TAPE_OPERAND || kind > TAPE_ERROR) fuzz_fail("tape line \"%s\" of kind %d", text, kind);
+    if ((kind == TAPE_CLEAR || kind == TAPE_ERROR) != (number_length == 0))
+        fuzz_fail("tape line \"%s\" of kind %d with a number %d long", text, kind, number_length);
+    RecordedTapeLine& line = recorded_tape.lines[recorded_tape.made++ % RECORDED_TAPE_LINES];
+    copy_text(line.text, text);
+    copy_text(line.number, static_cast<std::size_t>(number_length) + 1, text + number_start);
+    line.kind = kind;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/calc_state.h"
+#include "engine/frontend_api.h"
 
 #include <csetjmp>
 
@@ -27,3 +28,17 @@ extern Recording recording;
 
 // The front end as start-up leaves it: the items as the calculator shows them, the normal pointer.
 void reset_recording();
+
+// The paper tape's newest lines, as the engine made them (tape_recording on), oldest first.
+constexpr int RECORDED_TAPE_LINES = 64;
+struct RecordedTapeLine {
+    char text[TAPE_LINE_SIZE];
+    char number[TAPE_LINE_SIZE];  // the part of the text that the line names as its number
+    int kind;                     // TapeLineKind
+};
+struct RecordedTape {
+    RecordedTapeLine lines[RECORDED_TAPE_LINES];
+    long made;  // lines made since reset_tape; the newest is lines[(made - 1) % RECORDED_TAPE_LINES]
+};
+extern RecordedTape recorded_tape;
+void reset_tape();
