@@ -8,8 +8,10 @@
 #include "frontend/selection.h"
 
 #include "engine/calc_state.h"
+#include "engine/full_precision.h"
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"
+#include "frontend/preferences.h"
 #include "frontend/wm_properties.h"
 
 #include <X11/Xatom.h>
@@ -84,17 +86,30 @@ void request_selection(Atom which, Time time) {
     XFlush(dpy);
 }
 
-}  // namespace
-
-void copy_display(Time time) {
+// Owning PRIMARY and CLIPBOARD with selection.copied, which is written with the separator shown.
+void take_selections(Time time) {
     Display* dpy = frontend.connection;
     Atom clipboard = atom_of(ATOM_CLIPBOARD);
-    trimmed_display(selection.copied);
+    with_separator(selection.copied);
     XSetSelectionOwner(dpy, XA_PRIMARY, frontend.panel_window, time);
     XSetSelectionOwner(dpy, clipboard, frontend.panel_window, time);
     selection.owns_primary = XGetSelectionOwner(dpy, XA_PRIMARY) == frontend.panel_window;
     selection.owns_clipboard = XGetSelectionOwner(dpy, clipboard) == frontend.panel_window;
     if (selection.owns_primary || selection.owns_clipboard) draw_display_highlight(true);
+}
+
+}  // namespace
+
+void copy_display(Time time) {
+    trimmed_display(selection.copied);
+    take_selections(time);
+}
+
+void copy_full_precision(Time time) {
+    // In the error state there is no value held but the display's "Error".
+    if (calc.error != 0) trimmed_display(selection.copied);
+    else full_precision_text(selection.copied, TEXT_SIZE, calc.value, current_base());
+    take_selections(time);
 }
 
 void request_paste(Time time) {

@@ -10,6 +10,8 @@ constexpr unsigned long PASTE_TIMEOUT_MS = 1000;  // a later reply to a paste re
 
 // Make the program the owner of PRIMARY and CLIPBOARD with the display text, and mark the strip.
 void copy_display(Time time);
+// The same with the value held in full (full_precision_text) in place of the display text.
+void copy_full_precision(Time time);
 // Ask for PRIMARY (CLIPBOARD when PRIMARY has no owner); the reply arrives as a SelectionNotify.
 void request_paste(Time time);
 // Ask for CLIPBOARD alone (Control+V).

@@ -10,6 +10,7 @@
 #include "frontend/display_setup.h"
 #include "frontend/icon_art.h"
 #include "frontend/layout.h"
+#include "frontend/preferences.h"
 #include "frontend/window_options.h"
 
 #include <X11/Xatom.h>
@@ -51,6 +52,8 @@ static_assert(std::size(ATOM_NAMES) == ATOM_ID_COUNT, "one name per AtomId");
 namespace {
 
 Atom atoms[ATOM_ID_COUNT];
+// _NET_WM_STATE_ABOVE, interned only when "above" asks for it.
+Atom above_atom = None;
 
 constexpr const char* PANEL_NAME = "ciphrona";
 constexpr const char* REGISTER_WINDOW_NAME = "ciphrona registers";
@@ -144,8 +147,8 @@ void set_register_hints(int x, int y) {
 }
 
 void set_register_state() {
-    Atom skip = atom_of(ATOM_NET_WM_STATE_SKIP_TASKBAR);
-    set_atoms(frontend.register_window, ATOM_NET_WM_STATE, &skip, 1);
+    Atom states[2] = {atom_of(ATOM_NET_WM_STATE_SKIP_TASKBAR), above_atom};
+    set_atoms(frontend.register_window, ATOM_NET_WM_STATE, states, above_atom != None ? 2 : 1);
 }
 
 void set_panel_identity() {
@@ -156,6 +159,8 @@ void set_panel_identity() {
     Atom normal = atom_of(ATOM_NET_WM_WINDOW_TYPE_NORMAL);
     set_atoms(panel, ATOM_NET_WM_WINDOW_TYPE, &normal, 1);
     set_window_icons(panel);
+    // Asked for before the first map, as a window manager reads it then; one without it ignores it.
+    if (above_atom != None) set_atoms(panel, ATOM_NET_WM_STATE, &above_atom, 1);
     if (identity.startup_pending) set_utf8(panel, ATOM_NET_STARTUP_ID, identity.startup_id);
 }
 
@@ -264,6 +269,7 @@ void set_wm_properties(int argc, char** argv) {
     XSetWMHints(dpy, frontend.panel_window, &wm);
 
     read_environment();
+    if (preferences.keep_above) above_atom = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
     identity.user_position = (frontend.size_hints.flags & USPosition) != 0;
     set_panel_identity();
     set_register_properties();
