@@ -9,6 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/full_precision.h"
+#include "engine/number_entry.h"
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/preferences.h"
@@ -106,9 +107,10 @@ void copy_display(Time time) {
 }
 
 void copy_full_precision(Time time) {
-    // In the error state there is no value held but the display's "Error".
+    // In the error state there is no value held but the display's "Error"; a number being typed is
+    // held in the display's text until it is finished.
     if (calc.error != 0) trimmed_display(selection.copied);
-    else full_precision_text(selection.copied, TEXT_SIZE, calc.value, current_base());
+    else full_precision_text(selection.copied, TEXT_SIZE, calc.new_entry ? calc.value : parse_display(), current_base());
     take_selections(time);
 }
 
