@@ -239,6 +239,8 @@ TEST(Palette, MonochromeIgnoresIt) {
     start_with("ciphrona.palette:\tdark\nciphrona.color0:\t#ff0000\n");
     DefaultVisual(frontend.connection, frontend.screen)->map_entries = 2;
     XUnmapWindow(frontend.connection, frontend.panel_window);
+    static GC first_gc = frontend.gc;  // the first set-up's GC stays reachable, as in the program
+    (void)first_gc;
     static std::vector<std::string> words = {"ciphrona"};
     static char* argv[] = {words[0].data(), nullptr};
     create_windows(1, argv);
