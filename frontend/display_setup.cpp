@@ -8,6 +8,7 @@
 #include "frontend/drawing_outline.h"
 #include "frontend/icon_art.h"
 #include "frontend/layout.h"
+#include "frontend/preferences.h"
 #include "frontend/tape_window.h"
 #include "frontend/window_options.h"
 #include "frontend/wm_properties.h"
@@ -15,6 +16,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <csignal>
@@ -33,6 +35,13 @@ Window root_window() { return RootWindow(frontend.connection, frontend.screen); 
 // loads the pointer-theme library and asks the server about its extensions, round trips that
 // would delay the first paint.
 bool panel_pointer_set;
+
+// What the server shows of a window before it is painted: the palette's white slot, which another
+// palette makes some other colour.
+unsigned long window_background() {
+    return frontend.colour_display && preferences.colours_changed ? frontend.palette_pixels[PAL_WHITE]
+                                                                  : frontend.white_pixel;
+}
 
 // The message of a display that cannot be opened, made before trying, so that the alarm's handler
 // has only to write it out.
@@ -115,7 +124,35 @@ void connect_display() {
         const char* geometry = XGetDefault(frontend.connection, window_options.program_name, "Geometry");
         if (geometry != nullptr) copy_text(window_options.geometry, geometry);
     }
+    read_preferences(frontend.connection);
 }
+
+namespace {
+
+// The pixels of a palette's colours, in slot order, as many as could be had; returns how many.
+int allocate_colours(const unsigned char (*rgb)[3], unsigned long* pixels) {
+    Visual* visual = DefaultVisual(frontend.connection, frontend.screen);
+    Colormap colormap = DefaultColormap(frontend.connection, frontend.screen);
+    int count = 0;
+    for (int slot = 0; slot < PALETTE_SIZE; slot++) {
+        XColor colour{};
+        colour.red = static_cast<unsigned short>(rgb[slot][0] << 8);
+        colour.green = static_cast<unsigned short>(rgb[slot][1] << 8);
+        colour.blue = static_cast<unsigned short>(rgb[slot][2] << 8);
+        colour.flags = DoRed | DoGreen | DoBlue;
+        // On TrueColor the pixel is the one the server would answer, so no round trip is made for it.
+        if (visual->c_class == TrueColor)
+            pixels[count++] = rule_pixel(colour.red, colour.green, colour.blue, visual->red_mask,
+                                         visual->green_mask, visual->blue_mask, visual->bits_per_rgb);
+        else if (XAllocColor(frontend.connection, colormap, &colour) == 1)
+            pixels[count++] = colour.pixel;
+    }
+    // Slots whose colour was never obtained draw in black, like the text.
+    for (int slot = count; slot < PALETTE_SIZE; slot++) pixels[slot] = frontend.black_pixel;
+    return count;
+}
+
+}  // namespace
 
 void allocate_palette() {
     frontend.colour_display = false;
@@ -123,28 +160,18 @@ void allocate_palette() {
     Visual* visual = DefaultVisual(frontend.connection, frontend.screen);
     if (visual->map_entries <= 2) return;
     frontend.colour_display = true;
-    Colormap colormap = DefaultColormap(frontend.connection, frontend.screen);
-    int count = 0;
-    for (int slot = 0; slot < PALETTE_SIZE; slot++) {
-        XColor colour{};
-        colour.red = static_cast<unsigned short>(PALETTE_RGB[slot][0] << 8);
-        colour.green = static_cast<unsigned short>(PALETTE_RGB[slot][1] << 8);
-        colour.blue = static_cast<unsigned short>(PALETTE_RGB[slot][2] << 8);
-        colour.flags = DoRed | DoGreen | DoBlue;
-        // On TrueColor the pixel is the one the server would answer, so no round trip is made for it.
-        if (visual->c_class == TrueColor)
-            frontend.palette_pixels[count++] = rule_pixel(colour.red, colour.green, colour.blue, visual->red_mask,
-                                                          visual->green_mask, visual->blue_mask, visual->bits_per_rgb);
-        else if (XAllocColor(frontend.connection, colormap, &colour) == 1)
-            frontend.palette_pixels[count++] = colour.pixel;
-    }
+    const bool changed = preferences.colours_changed;
+    int count = allocate_colours(changed ? preferences.colours : PALETTE_RGB, frontend.palette_pixels);
     palette_allocated = count;
     if (count <= 1) {
         std::fprintf(stderr, "%s: cannot allocate colors.\n", window_options.program_name);
         std::exit(1);
     }
-    // Slots whose colour was never obtained draw in black, like the text.
-    for (int slot = count; slot < PALETTE_SIZE; slot++) frontend.palette_pixels[slot] = frontend.black_pixel;
+    // The icon keeps the light palette's colours whatever the panel is drawn in.
+    if (changed)
+        allocate_colours(PALETTE_RGB, frontend.icon_pixels);
+    else
+        std::copy(std::begin(frontend.palette_pixels), std::end(frontend.palette_pixels), frontend.icon_pixels);
 }
 
 Pixmap build_icon() {
@@ -164,7 +191,7 @@ Pixmap build_icon() {
             for (int y = 0; y < size; y++)
                 for (int x = 0; x < size; x++) {
                     unsigned long pixel =
-                        frontend.palette_pixels[ICON_PIXELS[y / scale][(x / scale) ^ 1] % PALETTE_SIZE];
+                        frontend.icon_pixels[ICON_PIXELS[y / scale][(x / scale) ^ 1] % PALETTE_SIZE];
                     if (image->bits_per_pixel == 8)
                         image_data[y * image->bytes_per_line + x] = static_cast<unsigned char>(pixel & 0xff);
                     else
@@ -207,7 +234,10 @@ void create_windows(int argc, char** argv) {
 
     XSizeHints& hints = frontend.size_hints;
     hints = XSizeHints{};
-    hints.flags = PPosition | PSize | PMinSize | PMaxSize | (frontend.places.user_position ? USPosition : 0);
+    // With no position given, "placement: wm" leaves the panel's place to the window manager.
+    const bool program_position = !preferences.wm_places || given.x_given || given.y_given;
+    hints.flags = (program_position ? PPosition : 0) | PSize | PMinSize | PMaxSize |
+                  (frontend.places.user_position ? USPosition : 0);
     hints.x = frontend.places.panel.x;
     hints.y = frontend.places.panel.y;
     hints.width = hints.min_width = hints.max_width = panel_width();
@@ -216,7 +246,7 @@ void create_windows(int argc, char** argv) {
     frontend.panel_window =
         XCreateSimpleWindow(dpy, root_window(), hints.x, hints.y, static_cast<unsigned>(panel_width()),
                             static_cast<unsigned>(panel_height()), static_cast<unsigned>(window_border()),
-                            frontend.black_pixel, frontend.white_pixel);
+                            frontend.black_pixel, window_background());
     create_register_window();
 
     intern_atoms();
@@ -231,7 +261,7 @@ void create_register_window() {
     frontend.register_window = XCreateSimpleWindow(
         frontend.connection, root_window(), frontend.places.registers.x, frontend.places.registers.y,
         static_cast<unsigned>(register_window_width()), static_cast<unsigned>(register_window_height()),
-        static_cast<unsigned>(window_border()), frontend.black_pixel, frontend.white_pixel);
+        static_cast<unsigned>(window_border()), frontend.black_pixel, window_background());
     XSelectInput(frontend.connection, frontend.register_window, ExposureMask | StructureNotifyMask);
 }
 

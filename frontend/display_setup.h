@@ -18,6 +18,7 @@ struct FrontEndState {
     int depth;                                  // the screen's root depth
     bool colour_display;                        // the palette is in use
     unsigned long palette_pixels[PALETTE_SIZE];  // allocated pixel of each slot
+    unsigned long icon_pixels[PALETTE_SIZE];     // the same for the icon, always of the light palette
     XFontStruct* fonts[FONT_COUNT];             // by FontSel; the core-font drawing's own (drawing_core.cpp)
     Window panel_window, register_window;       // the two top-level windows
     WindowPlaces places;                        // where create_windows made them

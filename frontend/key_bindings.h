@@ -1,5 +1,6 @@
 // Key combinations that are no BUTTONS character (Ctrl+Insert, Shift+Insert, Escape, Ctrl+V): one
-// table of {modifiers, keysym, action or key}, looked at before the character of a key press; runs nothing itself.
+// table of {modifiers, keysym, action or key, preference}, looked at before the character of a key
+// press; runs nothing itself.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,6 +10,7 @@ struct KeyBinding {
     KeySym keysym;                       // the key, as translate_key names it
     void (*action)(const XKeyEvent*);    // run with the key press, or nullptr when `key` names the row
     char key;                            // the BUTTONS key the combination presses as if typed, or 0
+    const bool* when;                    // the preference the row needs on, or nullptr for always
 };
 
 extern const KeyBinding KEY_BINDINGS[];

@@ -9,6 +9,7 @@
 
 #include "engine/calc_state.h"
 #include "frontend/key_bindings.h"
+#include "frontend/preferences.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xutil.h>
@@ -106,7 +107,11 @@ int character_in_group(const XKeyEvent* key, unsigned state, int group, KeySym* 
 // The key press read in `group`, with its binding and row.
 TranslatedKey translate_in_group(const XKeyEvent* key, int group) {
     TranslatedKey typed{-1, NoSymbol, nullptr, -1};
-    typed.character = character_in_group(key, key->state & 0xff, group, &typed.keysym);
+    // "capsLock: ignore": the key means what it means without Lock; Shift still counts.
+    const unsigned lock = preferences.caps_lock_ignored ? LockMask : 0;
+    typed.character = character_in_group(key, key->state & 0xff & ~lock, group, &typed.keysym);
+    // With ',' as the separator, the main keyboard's comma is the point, as the keypad's decimal key is.
+    if (typed.character == ',' && preferences.separator == ',') typed.character = '.';
     typed.binding = find_key_binding(key, typed.keysym);
     int pressed = typed.binding != nullptr && typed.binding->key != 0 ? typed.binding->key : typed.character;
     if (pressed >= 0) typed.row = find_button(pressed);

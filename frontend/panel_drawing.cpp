@@ -3,9 +3,11 @@
 
 #include "engine/calc_state.h"
 #include "engine/number_format.h"
+#include "frontend/digit_groups.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
 #include "frontend/layout.h"
+#include "frontend/preferences.h"
 #include "frontend/wm_properties.h"
 
 #include <cstdio>
@@ -27,6 +29,7 @@ static_assert(std::size(ITEM_SLOTS) == ITEM_COUNT, "one slot per DisplayItem");
 namespace {
 
 bool highlighted;  // the display is drawn inverted after a copy
+int display_base = BASE_DEC;  // the base the display's text was drawn in (its digit groups)
 
 Window panel() { return frontend.panel_window; }
 
@@ -48,10 +51,20 @@ int count_spaces(const char* text) {
 
 // Where an item's text starts. The number ends at the same place whatever its characters: with the
 // bitmap fonts by their count, the font's being all one width; with measured text by its width.
-Point item_place(int item, const char* text) {
+Point item_place(int item, const char* text, int base = display_base) {
     int length = static_cast<int>(std::strlen(text));
-    if (item != ITEM_DISPLAY || !text_is_measured()) return item_origin(item, length);
-    return display_origin_for_width(text_width(FONT_NORMAL, text, length));
+    if (item != ITEM_DISPLAY) return item_origin(item, length);
+    // Digit groups widen the number to the left: it still ends where it would without them.
+    const int gaps = digit_group_width(text, base);
+    if (!text_is_measured()) return {item_origin(item, length).x - gaps, item_origin(item, length).y};
+    return display_origin_for_width(text_width(FONT_NORMAL, text, length) + gaps);
+}
+
+// The display's number goes through its digit groups; the other items are plain texts.
+void draw_item_text(int item, Point at, int font, int slot, const char* text, int base, bool erase) {
+    if (item == ITEM_DISPLAY) draw_number_text(panel(), at.x, at.y, font, slot, text, base, erase);
+    else if (erase) erase_text(panel(), at.x, at.y, font, slot, text);
+    else draw_text(panel(), at.x, at.y, font, slot, text);
 }
 
 void fill(Rect r, int slot) { fill_rect(panel(), r.x, r.y, r.width, r.height, slot); }
@@ -125,17 +138,20 @@ void show_item(int item, const char* text) {
     // What fits in the slot is what is drawn, so that the next erase meets exactly these glyphs.
     char shown[ITEM_TEXT_SIZE];
     copy_text(shown, text != nullptr ? text : "");
+    if (item == ITEM_DISPLAY) with_separator(shown);
     Point old_at = item_place(item, slot.text);
-    Point new_at = item_place(item, shown);
+    const int base = current_base();
+    Point new_at = item_place(item, shown, base);
     // A copied display stays inverted until its text changes.
     bool keep_highlight = false;
     if (item == ITEM_DISPLAY && display_highlighted()) {
         keep_highlight = std::strcmp(shown, slot.text) == 0;
         draw_display_highlight(false);
     }
-    erase_text(panel(), old_at.x, old_at.y, slot.font, PAL_WHITE, slot.text);
-    draw_text(panel(), new_at.x, new_at.y, slot.font, PAL_BLACK, shown);
+    draw_item_text(item, old_at, slot.font, PAL_WHITE, slot.text, display_base, true);
+    draw_item_text(item, new_at, slot.font, PAL_BLACK, shown, base, false);
     copy_text(slot.text, shown);
+    if (item == ITEM_DISPLAY) display_base = base;
     if (keep_highlight) draw_display_highlight(true);
 }
 
@@ -217,6 +233,7 @@ void paint_registers() {
         char text[TEXT_SIZE];
         value_to_text(text, TEXT_SIZE, calc.registers[i], calc.base, calc.notation, calc.accuracy);
         if (!can_show(calc.registers[i])) report_unshowable_value();
+        with_separator(text);
         char line[TEXT_SIZE + 8];
         std::snprintf(line, sizeof line, "%1d   %s", i, text);
         Point at = register_line_origin(i);
@@ -254,10 +271,12 @@ void draw_display_highlight(bool on) {
     if (length == 0) return;
     FontExtents extents = font_extents(FONT_NORMAL);
     Point at = item_place(ITEM_DISPLAY, slot.text);
-    if (!text_is_measured())
+    const int gaps = digit_group_width(slot.text, display_base);
+    if (!text_is_measured() && gaps == 0)
         fill(display_highlight_box(length, extents.ascent, extents.descent), on ? PAL_BLACK : PAL_WHITE);
     else
-        fill(display_highlight_box_at(at, text_width(FONT_NORMAL, slot.text, length), extents.ascent, extents.descent),
+        fill(display_highlight_box_at(at, text_width(FONT_NORMAL, slot.text, length) + gaps, extents.ascent,
+                                      extents.descent),
              on ? PAL_BLACK : PAL_WHITE);
-    draw_text(panel(), at.x, at.y, slot.font, on ? PAL_WHITE : PAL_BLACK, slot.text);
+    draw_number_text(panel(), at.x, at.y, slot.font, on ? PAL_WHITE : PAL_BLACK, slot.text, display_base, false);
 }

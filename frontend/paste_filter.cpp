@@ -5,6 +5,7 @@
 
 #include "engine/calc_state.h"
 #include "engine/key_processing.h"
+#include "frontend/preferences.h"
 
 namespace {
 
@@ -54,11 +55,19 @@ int plain_minus_signs(const char* text, int length, char (&plain)[PASTE_TEXT_MAX
     return plain_length;
 }
 
-// A character of a written number: a digit 0-9 (and a-f in hexadecimal), the point, or a comma that
+// The mark that groups digits when `point_mark` is the point: the other one of '.' and ',' when the
+// point is the separator shown, none when a lone other mark was taken for the point.
+char grouping_mark(char point_mark) {
+    if (point_mark != preferences.separator) return '\0';
+    return point_mark == '.' ? ',' : '.';
+}
+
+// A character of a written number: a digit 0-9 (and a-f in hexadecimal), the point, or a mark that
 // groups digits.
 bool in_number_run(char c, char point_mark) {
     bool hex_letter = calc.base == BASE_HEX && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-    return (c >= '0' && c <= '9') || hex_letter || c == point_mark || (point_mark == '.' && c == ',');
+    char grouping = grouping_mark(point_mark);
+    return (c >= '0' && c <= '9') || hex_letter || c == point_mark || (grouping != '\0' && c == grouping);
 }
 
 // Whether a run of such characters holds a second point: an address ("192.168.1.1"), a version
@@ -81,14 +90,18 @@ bool type_pasted_text(const char* pasted, int pasted_length) {
     if (!paste_accepted()) return false;
     char text[PASTE_TEXT_MAX + 1];
     int length = plain_minus_signs(pasted, pasted_length, text);
-    // One comma and no point: the comma is the point, as many countries write it ("3,5"); else
-    // commas group digits ("1,234.5") and are skipped with the rest.
+    // The separator shown is the point, and the other mark groups digits and is skipped with the
+    // rest; but one of the other mark with none of the separator is the point, as the other
+    // convention writes it ("3,5" with '.', "3.5" with ',').
     int commas = 0, points = 0;
     for (int i = 0; i < length; i++) {
         commas += text[i] == ',';
         points += text[i] == '.';
     }
-    char point_mark = commas == 1 && points == 0 ? ',' : '.';
+    const bool comma_shown = preferences.separator == ',';
+    const int others = comma_shown ? points : commas, own = comma_shown ? commas : points;
+    const char other_mark = comma_shown ? '.' : ',';
+    char point_mark = others == 1 && own == 0 ? other_mark : preferences.separator;
     if (second_point_in_a_run(text, length, point_mark)) return false;
 
     // Pick out the number: mantissa digits with one point, then an exponent, and the signs.

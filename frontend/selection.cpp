@@ -8,8 +8,11 @@
 #include "frontend/selection.h"
 
 #include "engine/calc_state.h"
+#include "engine/full_precision.h"
+#include "engine/number_entry.h"
 #include "frontend/display_setup.h"
 #include "frontend/panel_drawing.h"
+#include "frontend/preferences.h"
 #include "frontend/tape_window.h"
 #include "frontend/wm_properties.h"
 
@@ -101,11 +104,33 @@ bool offer_text(const char* text, int length, Time time) {
     return selection.owns_primary || selection.owns_clipboard;
 }
 
-void copy_display(Time time) {
-    trimmed_display(selection.copied);
+namespace {
+
+// Offers selection.copied, written with the separator shown, as the display's copy: the strip is
+// marked and the tape's mark goes.
+void offer_copied(Time time) {
+    with_separator(selection.copied);
     if (!offer_text(selection.copied, static_cast<int>(std::strlen(selection.copied)), time)) return;
     unmark_tape();
     draw_display_highlight(true);
+}
+
+}  // namespace
+
+void copy_display(Time time) {
+    trimmed_display(selection.copied);
+    offer_copied(time);
+}
+
+void copy_full_precision(Time time) {
+    // In the error state there is no value held but the display's "Error"; a number being typed is
+    // held in the display's text until it is finished.
+    if (calc.error != 0)
+        trimmed_display(selection.copied);
+    else
+        full_precision_text(selection.copied, TEXT_SIZE, calc.new_entry ? calc.value : parse_display(),
+                            current_base());
+    offer_copied(time);
 }
 
 void request_paste(Time time) {

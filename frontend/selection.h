@@ -13,6 +13,8 @@ void copy_display(Time time);
 // Make the program the owner of PRIMARY and CLIPBOARD with `length` characters of `text`, which must
 // stay as it is while they are held; false when it owns neither. Marks nothing.
 bool offer_text(const char* text, int length, Time time);
+// The same with the value held in full (full_precision_text) in place of the display text.
+void copy_full_precision(Time time);
 // Ask for PRIMARY (CLIPBOARD when PRIMARY has no owner); the reply arrives as a SelectionNotify.
 void request_paste(Time time);
 // Ask for CLIPBOARD alone (Control+V).

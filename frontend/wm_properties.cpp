@@ -10,6 +10,7 @@
 #include "frontend/display_setup.h"
 #include "frontend/icon_art.h"
 #include "frontend/layout.h"
+#include "frontend/preferences.h"
 #include "frontend/tape_window.h"
 #include "frontend/window_options.h"
 
@@ -52,6 +53,8 @@ static_assert(std::size(ATOM_NAMES) == ATOM_ID_COUNT, "one name per AtomId");
 namespace {
 
 Atom atoms[ATOM_ID_COUNT];
+// _NET_WM_STATE_ABOVE, interned only when "above" asks for it.
+Atom above_atom = None;
 
 constexpr const char* PANEL_NAME = "ciphrona";
 constexpr const char* REGISTER_WINDOW_NAME = "ciphrona registers";
@@ -149,12 +152,13 @@ void set_register_hints(int x, int y) {
     set_utility_hints(frontend.register_window, x, y, register_window_width(), register_window_height());
 }
 
-void set_skip_taskbar(Window window) {
-    Atom skip = atom_of(ATOM_NET_WM_STATE_SKIP_TASKBAR);
-    set_atoms(window, ATOM_NET_WM_STATE, &skip, 1);
+// A utility window's state: out of task bars, and above other windows when the panel is.
+void set_utility_state(Window window) {
+    Atom states[2] = {atom_of(ATOM_NET_WM_STATE_SKIP_TASKBAR), above_atom};
+    set_atoms(window, ATOM_NET_WM_STATE, states, above_atom != None ? 2 : 1);
 }
 
-void set_register_state() { set_skip_taskbar(frontend.register_window); }
+void set_register_state() { set_utility_state(frontend.register_window); }
 
 // The identity the register window and the tape share: a utility window of the panel, in its group,
 // out of task bars, that the window manager may close.
@@ -168,7 +172,7 @@ void set_utility_identity(Window window, const char* name) {
     XSetWMProtocols(dpy, window, &delete_window, 1);
     Atom utility = atom_of(ATOM_NET_WM_WINDOW_TYPE_UTILITY);
     set_atoms(window, ATOM_NET_WM_WINDOW_TYPE, &utility, 1);
-    set_skip_taskbar(window);
+    set_utility_state(window);
 }
 
 void set_group(Window window) {
@@ -186,6 +190,8 @@ void set_panel_identity() {
     Atom normal = atom_of(ATOM_NET_WM_WINDOW_TYPE_NORMAL);
     set_atoms(panel, ATOM_NET_WM_WINDOW_TYPE, &normal, 1);
     set_window_icons(panel);
+    // Asked for before the first map, as a window manager reads it then; one without it ignores it.
+    if (above_atom != None) set_atoms(panel, ATOM_NET_WM_STATE, &above_atom, 1);
     if (identity.startup_pending) set_utf8(panel, ATOM_NET_STARTUP_ID, identity.startup_id);
 }
 
@@ -288,6 +294,7 @@ void set_wm_properties(int argc, char** argv) {
     XSetWMHints(dpy, frontend.panel_window, &wm);
 
     read_environment();
+    if (preferences.keep_above) above_atom = XInternAtom(dpy, "_NET_WM_STATE_ABOVE", False);
     identity.user_position = (frontend.size_hints.flags & USPosition) != 0;
     set_panel_identity();
     set_register_properties();
@@ -337,7 +344,7 @@ void place_tape_window(Window tape) {
     Point at = tape_window_below(panel, frame_bottom);
     set_utility_hints(tape, at.x, at.y, tape_window_width(), tape_window_height());
     XMoveWindow(frontend.connection, tape, at.x, at.y);
-    set_skip_taskbar(tape);
+    set_utility_state(tape);
 }
 
 void mark_popup_menu(Window window) {

@@ -3,6 +3,8 @@
 # short calculation typed on its keyboard. With SCALE=n (2 to 4) the panel is drawn at that scale on
 # a 3840x2160 screen and the picture goes to docs/screenshot-scale<n>.png. With TAPE=1 the paper tape
 # is shown (F2) and its window goes to docs/screenshot-tape.png, after 12+3==, SQRT and a store.
+# With PALETTE=dark the panel is drawn in the dark palette ("palette: dark" from an XENVIRONMENT
+# file) and "-dark" joins the name.
 #   scripts/screenshot.sh [KEYS]      (the keys to type first; default 355/113=, shown to six places)
 set -e
 cd "$(dirname "$0")/.."
@@ -16,6 +18,12 @@ case "$scale" in
   *) echo "SCALE should be 1 to 4" >&2; exit 1 ;;
 esac
 [ "$tape" = 1 ] && screen=640x720x24 shot=docs/screenshot-tape.png
+palette=${PALETTE:-light}
+case "$palette" in
+  light) ;;
+  dark) shot=$(echo "$shot" | sed 's|docs/screenshot|docs/screenshot-dark|; s|-dark\.png|-dark-scale1.png|') ;;
+  *) echo "PALETTE should be light or dark" >&2; exit 1 ;;
+esac
 mkdir -p docs
 scripts/install-deps.sh
 cmake -S . -B build-screenshot -DCIPHRONA_TESTS=OFF >/dev/null
@@ -39,7 +47,8 @@ done
 DISPLAY=:$(head -n 1 "$work/displayfd")
 export DISPLAY
 
-HOME=$work build-screenshot/ciphrona -a 6 -s "$scale" -h "$PWD/data/ciphrona.hel" &
+echo "ciphrona.palette: $palette" >"$work/resources"
+XENVIRONMENT=$work/resources HOME=$work build-screenshot/ciphrona -a 6 -s "$scale" -h "$PWD/data/ciphrona.hel" &
 calculator=$!
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^ciphrona$' | head -n 1)
 xdotool mousemove --window "$window" $((150 * scale)) $((20 * scale))
