@@ -36,13 +36,17 @@ static_assert(std::size(LARGE_CORE_FONTS) == FONT_COUNT, "one pair of names per 
 namespace {
 
 constexpr int OUTLINE_WINDOW_COUNT = 3;  // the panel, the register window, the digit menu
+constexpr int GONE_PICTURE_COUNT = 8;    // pictures of windows gone lately, the latest last
 constexpr int OUTLINE_REASON_SIZE = 160;
 
 struct OutlineText {
     bool ready;                               // every font is open: text goes through Xft
     XftFont* fonts[FONT_COUNT];               // by FontSel
     Window windows[OUTLINE_WINDOW_COUNT];     // the windows drawn on so far, each with its
-    XftDraw* draws[OUTLINE_WINDOW_COUNT];     // drawing target, made at its first text
+    XftDraw* draws[OUTLINE_WINDOW_COUNT];     // drawing target, made at its first text, and the
+    XID pictures[OUTLINE_WINDOW_COUNT];       // Render picture the target draws through (None without)
+    XID gone_pictures[GONE_PICTURE_COUNT];    // the pictures of targets freed since their window went
+    int gone_count;
     bool colours_known;                       // the palette's colours have been read
     unsigned short rgb[PALETTE_SIZE][3];      // the colour of each palette slot's pixel, 16 bits a component
     char reason[OUTLINE_REASON_SIZE];         // why outline text could not be had
@@ -56,6 +60,7 @@ struct OutlineCalls {
     decltype(&XftFontClose) font_close;
     decltype(&XftDrawCreate) draw_create;
     decltype(&XftDrawDestroy) draw_destroy;
+    decltype(&XftDrawPicture) draw_picture;
     decltype(&XftDrawString8) draw_string8;
     decltype(&XftTextExtents8) text_extents8;
     decltype(&FcPatternGetString) pattern_get_string;
@@ -85,6 +90,7 @@ bool resolve_calls(void* xft, void* fc) {
     return resolve(xft, x, "XftFontOpenName", &calls.font_open_name) &&
            resolve(xft, x, "XftFontClose", &calls.font_close) && resolve(xft, x, "XftDrawCreate", &calls.draw_create) &&
            resolve(xft, x, "XftDrawDestroy", &calls.draw_destroy) &&
+           resolve(xft, x, "XftDrawPicture", &calls.draw_picture) &&
            resolve(xft, x, "XftDrawString8", &calls.draw_string8) &&
            resolve(xft, x, "XftTextExtents8", &calls.text_extents8) &&
            resolve(fc, f, "FcPatternGetString", &calls.pattern_get_string) &&
@@ -138,6 +144,9 @@ XftDraw* draw_of(Window window) {
         outline.draws[w] = calls.draw_create(outline_display, window, DefaultVisual(outline_display, screen),
                                              DefaultColormap(outline_display, screen));
         outline.windows[w] = window;
+        // The picture is made now rather than at the first glyphs, so that its id is known before
+        // any error about it can come.
+        outline.pictures[w] = outline.draws[w] != nullptr ? calls.draw_picture(outline.draws[w]) : None;
         return outline.draws[w];
     }
     return nullptr;
@@ -223,11 +232,35 @@ FontExtents outline_font_extents(int font) {
     return {outline.fonts[font]->ascent, outline.fonts[font]->descent};
 }
 
+void forget_outline_window(Window window) {
+    for (int w = 0; w < OUTLINE_WINDOW_COUNT; w++) {
+        if (outline.draws[w] == nullptr || outline.windows[w] != window) continue;
+        // The server freed the picture with its window: freeing it again earns an error, which
+        // outline_picture() lets the error handler pass over.
+        if (outline.pictures[w] != None)
+            outline.gone_pictures[outline.gone_count++ % GONE_PICTURE_COUNT] = outline.pictures[w];
+        calls.draw_destroy(outline.draws[w]);
+        outline.draws[w] = nullptr;
+        outline.windows[w] = None;
+        outline.pictures[w] = None;
+    }
+}
+
+bool outline_picture(unsigned long id) {
+    if (id == None) return false;
+    for (XID picture : outline.pictures)
+        if (picture == id) return true;
+    for (XID picture : outline.gone_pictures)
+        if (picture == id) return true;
+    return false;
+}
+
 void close_outline_fonts() {
     for (int w = 0; w < OUTLINE_WINDOW_COUNT; w++) {
         if (outline.draws[w] != nullptr) calls.draw_destroy(outline.draws[w]);
         outline.draws[w] = nullptr;
         outline.windows[w] = None;
+        outline.pictures[w] = None;
     }
     for (XftFont*& font : outline.fonts) {
         if (font != nullptr) calls.font_close(outline_display, font);

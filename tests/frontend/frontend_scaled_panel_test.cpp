@@ -21,6 +21,8 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <functional>
+#include <sys/wait.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -624,6 +626,157 @@ TEST(ScaledProgram, DigitMenuChosenByPointer) {
     type_to(p, std::string(1, static_cast<char>(KEY_DEL)) + "r3");
     EXPECT_TRUE(program_strip_becomes(p, n, "7.00"));
     EXPECT_EQ(stop_program_on(p), "");
+}
+
+// ---- Windows of the program's destroyed by another client at scale 2
+
+// The register window at a scale (a top-level window of 309 x 200 times it) when it is viewable.
+Window viewable_registers(Display* dpy, int scale) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return None;
+    for (unsigned i = 0; i < count && found == None; i++) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 * scale &&
+            a.height == 200 * scale)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Whether a window shows text: more than a few pixels of the screen's black.
+bool shows_text(Display* dpy, Window window) {
+    WindowPosition size = window_position(dpy, window);
+    if (size.width == 0 || size.height == 0) return false;
+    XImage* image = XGetImage(dpy, window, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const unsigned long black = BlackPixel(dpy, DefaultScreen(dpy));
+    int inked = 0;
+    for (unsigned y = 0; y < size.height; y++)
+        for (unsigned x = 0; x < size.width; x++)
+            if (XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) == black) inked++;
+    XDestroyImage(image);
+    return inked > 100;
+}
+
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// The program has not ended.
+bool still_running(RunningProgram& p) { return waitpid(p.child.pid, nullptr, WNOHANG) == 0; }
+
+// A right press on the lower face STO, key (1, 0), held: the digit menu once it is up.
+Window open_digit_menu(RunningProgram& p, int scale) {
+    int origin_x = 0, origin_y = 0;
+    panel_origin(p.dpy, p.panel, &origin_x, &origin_y);
+    XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), origin_x + 32 * scale, origin_y + 135 * scale, CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 3, True, CurrentTime);
+    XSync(p.dpy, False);
+    WindowPlace menu{};
+    return wait_for_named_window(p.dpy, "ciphrona digits", 5000, &menu) ? menu.window : None;
+}
+
+// Released far below the menu: no digit is chosen, and the release presses STO, which then waits
+// for its register; clr ends that.
+void release_away(RunningProgram& p) {
+    int origin_x = 0, origin_y = 0;
+    panel_origin(p.dpy, p.panel, &origin_x, &origin_y);
+    XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), origin_x + 32 * 2, origin_y + 380 * 2, CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 3, False, CurrentTime);
+    XSync(p.dpy, False);
+}
+
+// Every register window that MEM makes after another client destroyed the one before shows its
+// text, however many came before it, and with the digit menu's window drawn on as well.
+TEST(ScaledProgram, RegisterWindowsAfterDestroyedOnesShowTheirText) {
+    const int n = 2;
+    struct Row {
+        const char* what;
+        bool menu_first;  // the digit menu was opened once before
+    };
+    for (const Row& row : {Row{"the register window alone", false}, Row{"after the digit menu", true}}) {
+        RunningProgram p;
+        start_program_on(p, {"-s", "2"}, nullptr);
+        XSetErrorHandler(ignore_error);
+        type_to(p, "\x7f" "42s3\x7f");
+        ASSERT_TRUE(program_strip_becomes(p, n, "0.00")) << row.what;
+        if (row.menu_first) {
+            ASSERT_NE(open_digit_menu(p, n), static_cast<Window>(None)) << row.what << ": no digit menu";
+            release_away(p);
+            type_to(p, "\x7f\x7f");
+            ASSERT_TRUE(program_strip_becomes(p, n, "0.00")) << row.what;
+        }
+        for (int round = 0; round < 4; round++) {
+            type_to(p, "M");
+            Window registers = None;
+            ASSERT_TRUE(wait_until([&] { return (registers = viewable_registers(p.dpy, n)) != None; }))
+                << row.what << ", round " << round << ": MEM shows no register window";
+            EXPECT_TRUE(wait_until([&] { return shows_text(p.dpy, registers); }, 5000))
+                << row.what << ", round " << round << ": the register window shows no text";
+            XDestroyWindow(p.dpy, registers);
+            XSync(p.dpy, False);
+        }
+        type_to(p, "\x7f" "r3");
+        EXPECT_TRUE(program_strip_becomes(p, n, "42.00")) << row.what;
+        EXPECT_TRUE(still_running(p)) << row.what;
+        EXPECT_EQ(stop_program_on(p), "") << row.what;
+    }
+}
+
+// Drawing that was queued for a window while another client destroyed it (the program stopped
+// meanwhile, so that the destruction overtakes it): the register window repainted by a store, the
+// digit menu highlighted under the moving pointer. The errors about the window's picture are passed
+// over; the program goes on and keeps its registers.
+TEST(ScaledProgram, DrawingQueuedForADestroyedWindow) {
+    const int n = 2;
+    struct Row {
+        const char* what;
+        std::function<Window(RunningProgram&)> open;  // shows the window, which is then destroyed
+        std::function<void(RunningProgram&, Window)> queue;  // drawing for it, typed while stopped
+        std::function<void(RunningProgram&)> after;   // ends what is still open
+    };
+    const Row rows[] = {
+        {"the register window repainted by a store",
+         [](RunningProgram& p) {
+             type_to(p, "M");
+             Window registers = None;
+             wait_until([&] { return (registers = viewable_registers(p.dpy, 2)) != None && shows_text(p.dpy, registers); });
+             return registers;
+         },
+         [](RunningProgram& p, Window) { type_to(p, "9s5"); }, [](RunningProgram&) {}},
+        {"the digit menu under the moving pointer", [](RunningProgram& p) { return open_digit_menu(p, 2); },
+         [](RunningProgram& p, Window menu) {
+             WindowPosition place = window_position(p.dpy, menu);
+             for (int i = 0; i < 40; i++)
+                 XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), place.x + 10 * 2,
+                                      place.y + static_cast<int>(place.height) * (i % 11) / 11 + 5, CurrentTime);
+             XSync(p.dpy, False);
+         },
+         [](RunningProgram& p) {
+             release_away(p);
+             type_to(p, "\x7f\x7f");
+         }},
+    };
+    for (const Row& row : rows) {
+        RunningProgram p;
+        start_program_on(p, {"-s", "2"}, nullptr);
+        XSetErrorHandler(ignore_error);
+        type_to(p, "\x7f" "42s3\x7f");
+        ASSERT_TRUE(program_strip_becomes(p, n, "0.00")) << row.what;
+        Window window = row.open(p);
+        ASSERT_NE(window, static_cast<Window>(None)) << row.what << ": the window did not come up";
+        ASSERT_EQ(kill(p.child.pid, SIGSTOP), 0);
+        row.queue(p, window);
+        XDestroyWindow(p.dpy, window);
+        XSync(p.dpy, False);
+        ASSERT_EQ(kill(p.child.pid, SIGCONT), 0);
+        row.after(p);
+        type_to(p, "\x7f" "r3");
+        EXPECT_TRUE(program_strip_becomes(p, n, "42.00")) << row.what;
+        EXPECT_TRUE(still_running(p)) << row.what;
+        EXPECT_EQ(stop_program_on(p), "") << row.what;
+    }
 }
 
 }  // namespace
