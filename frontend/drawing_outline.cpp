@@ -7,8 +7,11 @@
 
 #include <X11/Xft/Xft.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -129,6 +132,48 @@ bool is_face(XftFont* font, const OutlineFace& face) {
            (calls.pattern_get_integer(font->pattern, FC_WEIGHT, 0, &weight) == FcResultMatch && weight >= FC_WEIGHT_BOLD);
 }
 
+// fontconfig reads its configuration file whatever it is: a FIFO would hold start-up for ever and
+// /dev/zero would be read without end. The file it would take is found as it finds it (a name with
+// a path as it is, one with "~" under HOME, else the first of FONTCONFIG_PATH's directories and then
+// its own directory that has it), and it must be a regular file. Only stat and access: nothing is
+// opened. False, with the reason, when it is not.
+constexpr const char* FONTCONFIG_OWN_DIRECTORY = "/etc/fonts";
+constexpr int CONFIG_PATH_SIZE = 1024;
+
+bool config_file_is_regular() {
+    const char* given = std::getenv("FONTCONFIG_FILE");
+    const char* name = given != nullptr && given[0] != '\0' ? given : "fonts.conf";
+    char found[CONFIG_PATH_SIZE] = "";
+    if (name[0] == '/') {
+        copy_text(found, name);
+    } else if (name[0] == '~') {
+        const char* home = std::getenv("HOME");
+        if (home != nullptr) std::snprintf(found, sizeof found, "%s%s", home, name + 1);
+    } else {
+        const char* path = std::getenv("FONTCONFIG_PATH");
+        const char* rest = path != nullptr ? path : "";
+        for (;;) {
+            const char* end = std::strchr(rest, ':');
+            int length = end != nullptr ? static_cast<int>(end - rest) : static_cast<int>(std::strlen(rest));
+            if (length > 0) {
+                std::snprintf(found, sizeof found, "%.*s/%s", length, rest, name);
+                if (access(found, R_OK) == 0) break;
+            }
+            found[0] = '\0';
+            if (end == nullptr) break;
+            rest = end + 1;
+        }
+        if (found[0] == '\0') std::snprintf(found, sizeof found, "%s/%s", FONTCONFIG_OWN_DIRECTORY, name);
+    }
+    struct stat status {};
+    // A file that is not there is fontconfig's to report, as before.
+    if (found[0] == '\0' || access(found, R_OK) != 0 || stat(found, &status) != 0 || S_ISREG(status.st_mode))
+        return true;
+    std::snprintf(outline.reason, sizeof outline.reason, "the font configuration %.100s is not a regular file",
+                  found);
+    return false;
+}
+
 Display* outline_display;  // the connection the fonts were opened on
 
 bool valid_font(int font) { return outline.ready && font >= 0 && font < FONT_COUNT; }
@@ -172,7 +217,7 @@ void learn_colours() {
 bool open_outline_fonts(Display* dpy, int screen, int scale, bool monochrome) {
     close_outline_fonts();
     outline.reason[0] = '\0';
-    if (!libraries_open()) return false;
+    if (!config_file_is_regular() || !libraries_open()) return false;
     outline_display = dpy;
     for (int f = 0; f < FONT_COUNT; f++) {
         const OutlineFace& face = OUTLINE_FACES[f];

@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <fstream>
 #include <string>
@@ -476,6 +477,41 @@ TEST(ScaledProgram, FallsBackToLargerCoreFonts) {
     }, 5000)) << why;
     std::string err = stop_program_on(p);
     EXPECT_EQ(err, PROGRAM + ": no font DejaVu Sans Mono; the panel's text is drawn in the server's larger bitmap fonts\n");
+}
+
+// A font configuration that is not a regular file (fontconfig would read /dev/zero without end and
+// wait on a FIFO for ever): the outline fonts are skipped with the usual one line, and the panel
+// comes up in the larger bitmap fonts.
+TEST(ScaledProgram, FontConfigurationThatIsNotARegularFile) {
+    const std::string dir = make_scratch_directory("ciphrona-fonts-");
+    ASSERT_EQ(mkfifo((dir + "/fifo.conf").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/path").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/path/fonts.conf").c_str(), 0600), 0);
+    struct Row {
+        std::vector<std::string> environment;
+        std::string named;  // the file the message names
+    };
+    const Row rows[] = {
+        {{"FONTCONFIG_FILE=/dev/zero"}, "/dev/zero"},
+        {{"FONTCONFIG_FILE=" + dir + "/fifo.conf"}, dir + "/fifo.conf"},
+        {{"FONTCONFIG_FILE=~/fifo.conf"}, dir + "/fifo.conf"},
+        {{"FONTCONFIG_FILE=" + dir}, dir},
+        {{"FONTCONFIG_PATH=" + dir + "/none:" + dir + "/path", "FONTCONFIG_FILE"}, dir + "/path/fonts.conf"},
+    };
+    const std::string font = "-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1";
+    for (const Row& row : rows) {
+        RunningProgram p;
+        std::vector<std::string> environment = row.environment;
+        environment.push_back("HOME=" + dir);
+        start_program_with(p, {"-s", "2"}, nullptr, environment);
+        std::string why;
+        EXPECT_TRUE(wait_until([&] {
+            return area_shows_text(p.dpy, p.panel, font.c_str(), 594 - 4 * 12, 30, "0.00", 0, 0, 618, 36, &why);
+        }, 5000)) << row.named << ": " << why;
+        EXPECT_EQ(stop_program_on(p), PROGRAM + ": the font configuration " + row.named +
+                                          " is not a regular file; the panel's text is drawn in the server's "
+                                          "larger bitmap fonts\n");
+    }
 }
 
 // Whether the ink (the screen's black) of the window's area (rx, ry, rw, rh) is exactly that of
