@@ -18,12 +18,16 @@
 // The two monospaced roles go by the core fonts' cell, 6 pixels wide: DejaVu Sans Mono's advance is
 // 0.6 of its pixel size, so at 10 pixels a scale its text is exactly as wide as the core font's times
 // the scale, and every line fits where it fitted at scale 1 (at "fixed"'s own 13, a 50-column help
-// line ran a quarter past the panel's edge). The big font's labels are one or two characters.
+// line ran a quarter past the panel's edge). The big font's labels are one or two characters. The
+// number display alone is drawn at "fixed"'s own 13 pixels a scale, as tall as the core font times
+// the scale: its longest texts, 35 characters of 7.8 pixels a scale, still end where the field ends
+// and start right of the panel's edge.
 //                                               family              bold   pixels a scale
 const OutlineFace OUTLINE_FACES[] = {
     /* FONT_SMALL, "6x10" */                     {"DejaVu Sans Mono", false, 10},
     /* FONT_NORMAL, "fixed" */                   {"DejaVu Sans Mono", false, 10},
     /* FONT_BIG, "helvetica-bold-14" */          {"DejaVu Sans",      true,  14},
+    /* FONT_DISPLAY, "fixed" */                  {"DejaVu Sans Mono", false, 13},
 };
 static_assert(std::size(OUTLINE_FACES) == FONT_COUNT, "one face per FontSel");
 
@@ -33,6 +37,7 @@ const char* const LARGE_CORE_FONTS[][2] = {
     /* FONT_NORMAL */ {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
     /* FONT_BIG */    {"-*-helvetica-bold-r-normal--24-*-*-*-p-*-iso8859-1",
                        "-*-helvetica-bold-r-normal--25-*-*-*-p-*-iso8859-1"},
+    /* FONT_DISPLAY */ {"-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1", "12x24"},
 };
 static_assert(std::size(LARGE_CORE_FONTS) == FONT_COUNT, "one pair of names per FontSel");
 

@@ -16,7 +16,7 @@ struct OutlineFace {
 extern const OutlineFace OUTLINE_FACES[FONT_COUNT];  // by FontSel
 
 // The larger core fonts used at scale 2 and above when outline text cannot be had, by FontSel: each
-// role's name, then the one tried when that is missing.
+// role's name, then the one tried when that is missing (FONT_DISPLAY takes FONT_NORMAL's font).
 extern const char* const LARGE_CORE_FONTS[FONT_COUNT][2];
 
 // Opens the two libraries (once) and the three DejaVu faces at scale times their core pixel sizes,

@@ -13,14 +13,14 @@
 #include <iterator>
 
 DisplayItemSlot ITEM_SLOTS[] = {
-    // font       text  item
-    {FONT_SMALL,  ""},  // ITEM_BASE
-    {FONT_NORMAL, ""},  // ITEM_DISPLAY
-    {FONT_SMALL,  ""},  // ITEM_ANGLE
-    {FONT_SMALL,  ""},  // ITEM_NOTATION
-    {FONT_SMALL,  ""},  // ITEM_HYP
-    {FONT_SMALL,  ""},  // ITEM_INV
-    {FONT_SMALL,  ""},  // ITEM_OP
+    // font        text  item
+    {FONT_SMALL,   ""},  // ITEM_BASE
+    {FONT_DISPLAY, ""},  // ITEM_DISPLAY
+    {FONT_SMALL,   ""},  // ITEM_ANGLE
+    {FONT_SMALL,   ""},  // ITEM_NOTATION
+    {FONT_SMALL,   ""},  // ITEM_HYP
+    {FONT_SMALL,   ""},  // ITEM_INV
+    {FONT_SMALL,   ""},  // ITEM_OP
 };
 static_assert(std::size(ITEM_SLOTS) == ITEM_COUNT, "one slot per DisplayItem");
 
@@ -51,7 +51,7 @@ int count_spaces(const char* text) {
 Point item_place(int item, const char* text) {
     int length = static_cast<int>(std::strlen(text));
     if (item != ITEM_DISPLAY || !text_is_measured()) return item_origin(item, length);
-    return display_origin_for_width(text_width(FONT_NORMAL, text, length));
+    return display_origin_for_width(text_width(FONT_DISPLAY, text, length));
 }
 
 void fill(Rect r, int slot) { fill_rect(panel(), r.x, r.y, r.width, r.height, slot); }
@@ -252,12 +252,12 @@ void draw_display_highlight(bool on) {
     const DisplayItemSlot& slot = ITEM_SLOTS[ITEM_DISPLAY];
     int length = static_cast<int>(std::strlen(slot.text));
     if (length == 0) return;
-    FontExtents extents = font_extents(FONT_NORMAL);
+    FontExtents extents = font_extents(FONT_DISPLAY);
     Point at = item_place(ITEM_DISPLAY, slot.text);
     if (!text_is_measured())
         fill(display_highlight_box(length, extents.ascent, extents.descent), on ? PAL_BLACK : PAL_WHITE);
     else
-        fill(display_highlight_box_at(at, text_width(FONT_NORMAL, slot.text, length), extents.ascent, extents.descent),
+        fill(display_highlight_box_at(at, text_width(FONT_DISPLAY, slot.text, length), extents.ascent, extents.descent),
              on ? PAL_BLACK : PAL_WHITE);
     draw_text(panel(), at.x, at.y, slot.font, on ? PAL_WHITE : PAL_BLACK, slot.text);
 }

@@ -10,8 +10,10 @@
 
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
+#include "engine/number_format.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/scale_choice.h"
 
@@ -21,6 +23,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,7 +42,7 @@ bool reference_monochrome = false;
 // The test's own outline font for a role, the one the program is to use at that scale.
 XftFont* reference_font(Display* dpy, int role, int scale) {
     const char* family = role == FONT_BIG ? "DejaVu Sans" : "DejaVu Sans Mono";
-    int size = (role == FONT_BIG ? 14 : 10) * scale;
+    int size = (role == FONT_BIG ? 14 : role == FONT_DISPLAY ? 13 : 10) * scale;
     char name[128];
     std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s", family, size, role == FONT_BIG ? ":bold" : "",
                   reference_monochrome ? ":antialias=false" : "");
@@ -101,11 +104,11 @@ bool area_shows_outline_text(Display* dpy, Window window, XftFont* font, int x, 
     return same;
 }
 
-// The number display at a scale: right-aligned to end at 297 N, baseline 15 N, compared from the top
-// of the strip down to the status items.
+// The number display at a scale, in the monospaced face at 13 N pixels: right-aligned to end at 297 N,
+// baseline 15 N, compared from the top of the strip down to the status items.
 bool strip_shows(Display* dpy, Window panel, int scale, const std::string& text, unsigned long black,
                  unsigned long white, std::string* why) {
-    XftFont* font = reference_font(dpy, FONT_NORMAL, scale);
+    XftFont* font = reference_font(dpy, FONT_DISPLAY, scale);
     if (font == nullptr) {
         if (why) *why = "no reference font";
         return false;
@@ -199,6 +202,39 @@ TEST_P(TextWidths, MonospacedTextIsItsWidthAtScaleOneTimesTheScale) {
     EXPECT_LE(5 * n + width, 309 * n) << "\"" << widest << "\" is " << width << " pixels wide at scale " << n;
 }
 INSTANTIATE_TEST_SUITE_P(Scales, TextWidths, testing::Values(2, 3, 4));
+
+// The number display is drawn larger, 13 N pixels, as tall as the core font times the scale; its
+// widest texts still fit the strip, with room for the copy highlight's margin on the left.
+class DisplayFit : public testing::TestWithParam<int> {};
+
+TEST_P(DisplayFit, WidestDisplayTextsFitTheStrip) {
+    const int n = GetParam();
+    app_start(program_args(n), UHD);
+    // 13/10 of the help text's width, less what hinting rounds off each advance.
+    EXPECT_GE(text_width(FONT_DISPLAY, "0123456789", 10), 10 * 6 * n * 125 / 100) << "scale " << n;
+    EXPECT_EQ(text_width(FONT_NORMAL, "0123456789", 10), 10 * 6 * n) << "scale " << n;
+    // The widest scientific text over every base, from the values of the largest exponents.
+    std::string scientific;
+    for (int base : {BASE_BIN, BASE_OCT, BASE_DEC, BASE_HEX})
+        for (double x : {-1.7976931348623157e308, -2.2250738585072014e-308, -4.9e-324, -1.5e-300}) {
+            char text[TEXT_SIZE];
+            value_to_text(text, TEXT_SIZE, x, base, NOTATION_SCI, 9);
+            if (std::strlen(text) > scientific.size()) scientific = text;
+        }
+    const std::string binary(32, '1');
+    struct Row {
+        const char* what;
+        std::string text;
+    };
+    for (const Row& row : {Row{"a 32-digit binary number", binary}, Row{"the widest scientific text", scientific},
+                           Row{"32 binary digits and an exponent begun", binary + ". +"}}) {
+        const int width = text_width(FONT_DISPLAY, row.text.c_str(), static_cast<int>(row.text.size()));
+        const Point at = display_origin_for_width(width);
+        EXPECT_GE(at.x, 2 * n) << row.what << " \"" << row.text << "\" at scale " << n;
+        EXPECT_LE(at.x + width, 309 * n) << row.what << " at scale " << n;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Scales, DisplayFit, testing::Values(2, 3, 4));
 
 Rgb shown_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
 
