@@ -4,10 +4,13 @@
 # Xlib's locale set-up takes (_XOpenLC, inclusive), and what the first and the second typed digit
 # cost after that.
 #
-#   bench/startup_instructions.sh BINARY     prints "total <n>", "locale <n>", "first-key <n>"
-#                                            and "second-key <n>"
+#   bench/startup_instructions.sh BINARY [ARGUMENT...]
+#                                            prints "total <n>", "locale <n>", "first-key <n>"
+#                                            and "second-key <n>"; the arguments go to the program
+#                                            (-s 2 for the scaled panel)
 set -e
 binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+shift
 tmp=$(mktemp -d)
 xvfb=""
 program=""
@@ -28,7 +31,7 @@ export DISPLAY=":$number"
 
 mkdir "$tmp/home"
 cd "$tmp/home"
-HOME="$tmp/home" valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$binary" 2>"$tmp/valgrind.log" &
+HOME="$tmp/home" valgrind --tool=callgrind --callgrind-out-file="$tmp/cg.out" "$binary" "$@" 2>"$tmp/valgrind.log" &
 program=$!
 
 # Painted and idle: the panel is viewable and the process has used no processor time for a second.

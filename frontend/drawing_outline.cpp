@@ -77,6 +77,18 @@ struct OutlineCalls {
 
 OutlineCalls calls;
 
+// fontconfig's calls for a configuration of the program's own; any of them missing (a fontconfig
+// older than 2.12) leaves the system's configuration in use.
+struct ConfigurationCalls {
+    decltype(&FcConfigCreate) create;
+    decltype(&FcConfigParseAndLoadFromMemory) parse_and_load_from_memory;
+    decltype(&FcConfigSetCurrent) set_current;
+    decltype(&FcConfigDestroy) destroy;
+    decltype(&FcInitLoadConfigAndFonts) init_load_config_and_fonts;
+};
+
+ConfigurationCalls configuration_calls;
+
 // Fixed sonames only: no path from the environment or a resource decides what code is loaded.
 constexpr const char* XFT_LIBRARY = "libXft.so.2";
 constexpr const char* FONTCONFIG_LIBRARY = "libfontconfig.so.1";
@@ -121,8 +133,114 @@ bool libraries_open() {
                       xft == nullptr ? XFT_LIBRARY : FONTCONFIG_LIBRARY);
     else
         opened = resolve_calls(xft, fontconfig);
+    if (opened) {
+        ConfigurationCalls& c = configuration_calls;
+        c.create = reinterpret_cast<decltype(c.create)>(dlsym(fontconfig, "FcConfigCreate"));
+        c.parse_and_load_from_memory =
+            reinterpret_cast<decltype(c.parse_and_load_from_memory)>(dlsym(fontconfig, "FcConfigParseAndLoadFromMemory"));
+        c.set_current = reinterpret_cast<decltype(c.set_current)>(dlsym(fontconfig, "FcConfigSetCurrent"));
+        c.destroy = reinterpret_cast<decltype(c.destroy)>(dlsym(fontconfig, "FcConfigDestroy"));
+        c.init_load_config_and_fonts =
+            reinterpret_cast<decltype(c.init_load_config_and_fonts)>(dlsym(fontconfig, "FcInitLoadConfigAndFonts"));
+    }
     copy_text(first_reason, outline.reason);
     return opened;
+}
+
+// The directories that hold the DejaVu faces, by the packages of the systems known: Debian's and
+// Ubuntu's fonts-dejavu-core, Fedora's two dejavu packages, Arch's and openSUSE's directories (none
+// above another: fontconfig scans a directory with all below it). Those that exist are all the
+// program's own configuration names.
+const char* const DEJAVU_DIRECTORIES[] = {
+    "/usr/share/fonts/truetype/dejavu",
+    "/usr/share/fonts/dejavu-sans-fonts",
+    "/usr/share/fonts/dejavu-sans-mono-fonts",
+    "/usr/share/fonts/dejavu",
+    "/usr/share/fonts/TTF",
+};
+// fontconfig's cache of the system's fonts; the user's own is under XDG_CACHE_HOME, else ~/.cache.
+constexpr const char* SYSTEM_FONT_CACHE = "/var/cache/fontconfig";
+constexpr int CONFIGURATION_SIZE = 2048;
+
+// A configuration text being written: what is appended beyond its size makes it unusable.
+struct ConfigurationText {
+    char text[CONFIGURATION_SIZE];
+    int length;
+    bool whole;
+};
+
+void append(ConfigurationText& c, const char* piece) {
+    for (const char* p = piece; *p != '\0' && c.whole; p++) {
+        if (c.length + 1 >= CONFIGURATION_SIZE) c.whole = false;
+        else c.text[c.length++] = *p;
+    }
+    c.text[c.length] = '\0';
+}
+
+// A path inside an element, with XML's three special characters escaped.
+void append_element(ConfigurationText& c, const char* element, const char* first, const char* rest) {
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "<%s>", element);
+    append(c, tag);
+    for (const char* part : {first, rest})
+        for (const char* p = part; *p != '\0'; p++) {
+            char one[2] = {*p, '\0'};
+            append(c, *p == '<' ? "&lt;" : *p == '>' ? "&gt;" : *p == '&' ? "&amp;" : one);
+        }
+    std::snprintf(tag, sizeof tag, "</%s>", element);
+    append(c, tag);
+}
+
+bool is_directory(const char* path) {
+    struct stat status {};
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool given(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && value[0] != '\0';
+}
+
+// Makes current a fontconfig configuration that names only the DejaVu directories and the caches, so
+// that the system's XML configuration is never parsed (most of what fontconfig costs at start-up).
+// Not when the user named a configuration (FONTCONFIG_FILE, FONTCONFIG_PATH): that one is honoured.
+bool use_own_configuration() {
+    const ConfigurationCalls& c = configuration_calls;
+    if (c.create == nullptr || c.parse_and_load_from_memory == nullptr || c.set_current == nullptr ||
+        c.destroy == nullptr || given("FONTCONFIG_FILE") || given("FONTCONFIG_PATH"))
+        return false;
+    static ConfigurationText xml;
+    xml = ConfigurationText{{}, 0, true};
+    append(xml, "<fontconfig>");
+    bool any = false;
+    for (const char* directory : DEJAVU_DIRECTORIES)
+        if (is_directory(directory)) {
+            append_element(xml, "dir", directory, "");
+            any = true;
+        }
+    append_element(xml, "cachedir", SYSTEM_FONT_CACHE, "");
+    if (given("XDG_CACHE_HOME"))
+        append_element(xml, "cachedir", std::getenv("XDG_CACHE_HOME"), "/fontconfig");
+    else if (given("HOME"))
+        append_element(xml, "cachedir", std::getenv("HOME"), "/.cache/fontconfig");
+    append(xml, "</fontconfig>");
+    if (!any || !xml.whole) return false;
+    FcConfig* config = c.create();
+    if (config == nullptr) return false;
+    bool made = c.parse_and_load_from_memory(config, reinterpret_cast<const FcChar8*>(xml.text), FcFalse) == FcTrue &&
+                c.set_current(config) == FcTrue;
+    c.destroy(config);  // the current configuration holds its own reference
+    return made;
+}
+
+// Back to the system's configuration, as fontconfig makes it by itself.
+void use_system_configuration() {
+    const ConfigurationCalls& c = configuration_calls;
+    if (c.init_load_config_and_fonts == nullptr || c.set_current == nullptr || c.destroy == nullptr) return;
+    FcConfig* config = c.init_load_config_and_fonts();
+    if (config == nullptr) return;
+    c.set_current(config);
+    c.destroy(config);
 }
 
 // Is the font fontconfig gave for a face that face? Another family, or a lighter weight for the
@@ -219,17 +337,18 @@ void learn_colours() {
 
 }  // namespace
 
-bool open_outline_fonts(Display* dpy, int screen, int scale, bool monochrome) {
-    close_outline_fonts();
-    outline.reason[0] = '\0';
-    if (!config_file_is_regular() || !libraries_open()) return false;
-    outline_display = dpy;
+namespace {
+
+// The faces, all of them or none. `slight_hinting` asks for fontconfig's own default hint style,
+// which the system's configuration would have given, when the user's Xft.hintstyle says nothing.
+bool open_faces(Display* dpy, int screen, int scale, bool monochrome, bool slight_hinting) {
     for (int f = 0; f < FONT_COUNT; f++) {
         const OutlineFace& face = OUTLINE_FACES[f];
         // A fontconfig name of fixed words and numbers only.
         char name[128];
-        std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s", face.family, face.core_pixel_size * scale,
-                      face.bold ? ":bold" : "", monochrome ? ":antialias=false" : "");
+        std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s%s", face.family, face.core_pixel_size * scale,
+                      face.bold ? ":bold" : "", monochrome ? ":antialias=false" : "",
+                      slight_hinting ? ":hintstyle=1" : "");
         outline.fonts[f] = calls.font_open_name(dpy, screen, name);
         if (outline.fonts[f] == nullptr || !is_face(outline.fonts[f], face)) {
             std::snprintf(outline.reason, sizeof outline.reason, "no font %s%s", face.family,
@@ -240,8 +359,34 @@ bool open_outline_fonts(Display* dpy, int screen, int scale, bool monochrome) {
             return false;
         }
     }
-    outline.ready = true;
     return true;
+}
+
+enum Configuration { CONFIGURATION_UNSET, CONFIGURATION_OWN, CONFIGURATION_SYSTEM };
+Configuration configuration = CONFIGURATION_UNSET;  // which one is current, decided once
+
+}  // namespace
+
+bool open_outline_fonts(Display* dpy, int screen, int scale, bool monochrome) {
+    close_outline_fonts();
+    outline.reason[0] = '\0';
+    if (!config_file_is_regular() || !libraries_open()) return false;
+    outline_display = dpy;
+    if (configuration == CONFIGURATION_UNSET)
+        configuration = use_own_configuration() ? CONFIGURATION_OWN : CONFIGURATION_SYSTEM;
+    // The program's own configuration has none of the system's rules, among them the default hint
+    // style, slight; Xft's own default would be full.
+    const bool slight = XGetDefault(dpy, "Xft", "hintstyle") == nullptr;
+    bool opened = open_faces(dpy, screen, scale, monochrome, configuration == CONFIGURATION_OWN && slight);
+    if (!opened && configuration == CONFIGURATION_OWN) {
+        // The faces are elsewhere: the system's configuration knows where.
+        configuration = CONFIGURATION_SYSTEM;
+        use_system_configuration();
+        outline.reason[0] = '\0';
+        opened = open_faces(dpy, screen, scale, monochrome, false);
+    }
+    outline.ready = opened;
+    return opened;
 }
 
 const char* outline_failure() { return outline.reason; }

@@ -22,6 +22,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -39,12 +40,13 @@ const std::string HELP = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel"
 // Set on a monochrome screen, where the program's outline text has no anti-aliasing.
 bool reference_monochrome = false;
 
-// The test's own outline font for a role, the one the program is to use at that scale.
+// The test's own outline font for a role, the one the program is to use at that scale, hinted as
+// fontconfig hints by default (slightly), whichever configuration is current in this process.
 XftFont* reference_font(Display* dpy, int role, int scale) {
     const char* family = role == FONT_BIG ? "DejaVu Sans" : "DejaVu Sans Mono";
     int size = (role == FONT_BIG ? 14 : role == FONT_DISPLAY ? 13 : 10) * scale;
     char name[128];
-    std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s", family, size, role == FONT_BIG ? ":bold" : "",
+    std::snprintf(name, sizeof name, "%s:pixelsize=%d:hintstyle=1%s%s", family, size, role == FONT_BIG ? ":bold" : "",
                   reference_monochrome ? ":antialias=false" : "");
     return XftFontOpenName(dpy, DefaultScreen(dpy), name);
 }
@@ -496,6 +498,77 @@ void type_to(RunningProgram& p, const std::string& keys) {
     focus_window(p.dpy, p.panel);
     for (unsigned char c : keys) ASSERT_TRUE(fake_character(p.dpy, c)) << "no key for " << int(c);
     XSync(p.dpy, False);
+}
+
+// The outline fonts come from a fontconfig configuration of the program's own: no XML file of the
+// system's is parsed and only the DejaVu faces' directory is scanned. A configuration the user names
+// (FONTCONFIG_FILE) is honoured instead.
+std::vector<std::string> configuration_files() {
+    std::vector<std::string> files;
+    FcStrList* list = FcConfigGetConfigFiles(nullptr);
+    for (FcChar8* file; list != nullptr && (file = FcStrListNext(list)) != nullptr;)
+        files.push_back(reinterpret_cast<const char*>(file));
+    if (list != nullptr) FcStrListDone(list);
+    return files;
+}
+
+TEST(ScaledFontConfiguration, OwnConfigurationNamesOnlyTheFacesDirectory) {
+    unsetenv("FONTCONFIG_FILE");
+    unsetenv("FONTCONFIG_PATH");
+    app_start(program_args(2), UHD);
+    ASSERT_TRUE(text_is_measured());
+    EXPECT_EQ(configuration_files(), std::vector<std::string>{});
+    FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_GT(fonts->nfont, 0);
+    for (int i = 0; i < fonts->nfont; i++) {
+        FcChar8* file = nullptr;
+        ASSERT_EQ(FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file), FcResultMatch);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file)).rfind("/usr/share/fonts/", 0), 0u) << file;
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(file)).find("DejaVu"), std::string::npos) << file;
+    }
+}
+
+TEST(ScaledFontConfiguration, UsersConfigurationFileHonoured) {
+    setenv("FONTCONFIG_FILE", "/etc/fonts/fonts.conf", 1);
+    app_start(program_args(2), UHD);
+    ASSERT_TRUE(text_is_measured());
+    std::vector<std::string> files = configuration_files();
+    EXPECT_NE(std::find(files.begin(), files.end(), "/etc/fonts/fonts.conf"), files.end());
+    unsetenv("FONTCONFIG_FILE");
+}
+
+// The user's rendering choices in the Xft resources apply: with Xft.antialias off the number is
+// drawn in black and white alone (the system's configuration, which turns anti-aliasing on for
+// every font, would have overruled the resource).
+TEST(ScaledFontConfiguration, XftResourcesApply) {
+    struct Row {
+        const char* resources;
+        bool grey;  // the number's edges are blended
+    };
+    for (const Row& row : {Row{"Xft.antialias:\t0\n", false}, Row{"Xft.antialias:\t1\n", true}}) {
+        RunningProgram p;
+        start_program_on(p, {"-s", "2"}, row.resources);
+        type_to(p, "88888888");
+        XImage* strip = nullptr;
+        int greys = 0;
+        const unsigned long black = BlackPixel(p.dpy, 0), white = WhitePixel(p.dpy, 0);
+        wait_until([&] {
+            strip = XGetImage(p.dpy, p.panel, 300, 0, 294, 38, AllPlanes, ZPixmap);
+            int blacks = 0;
+            greys = 0;
+            for (int y = 0; strip != nullptr && y < 38; y++)
+                for (int x = 0; x < 294; x++) {
+                    unsigned long pixel = XGetPixel(strip, x, y);
+                    blacks += pixel == black;
+                    greys += pixel != black && pixel != white;
+                }
+            if (strip != nullptr) XDestroyImage(strip);
+            return blacks > 200;
+        });
+        EXPECT_EQ(greys > 0, row.grey) << row.resources << greys << " grey pixels";
+        EXPECT_EQ(stop_program_on(p), "") << row.resources;
+    }
 }
 
 // Without the DejaVu fonts (fontconfig given a configuration with no font directory), the panel
