@@ -455,7 +455,7 @@ long resident_kb(pid_t pid) {
 // is back near what it was before: nothing of the flood is held for good.
 TEST(HardeningClients, FloodThatGotAheadGivesItsMemoryBack) {
     constexpr int FLOOD = 300000;           // about 60 MB in Xlib's queue at once
-    static constexpr long MARGIN_KB = 10 * 1024;  // what the program may keep of it
+    [[maybe_unused]] static constexpr long MARGIN_KB = 10 * 1024;  // what the program may keep of it
     for (int scale : {1, 2}) {
         const std::string what = "at scale " + std::to_string(scale);
         ExternalApp app = start_calculator(scale);
