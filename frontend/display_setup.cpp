@@ -67,10 +67,13 @@ bool own_window(XID id) {
 
 // Another client may destroy the program's windows at any moment; drawing on one that is gone
 // earns an error, which is no fault of the program's. The DestroyNotify that comes with it tells
-// the event loop what to do. Every other error is Xlib's to report.
+// the event loop what to do. The same holds for the Render pictures the outline text draws through
+// on such a window (BadPicture, an extension's error code, so known by the id alone). Every other
+// error is Xlib's to report. Nothing here makes a request.
 int note_x_error(Display* dpy, XErrorEvent* error) {
     if ((error->error_code == BadWindow || error->error_code == BadDrawable) && own_window(error->resourceid))
         return 0;
+    if (outline_picture(error->resourceid)) return 0;
     return xlib_error_handler != nullptr ? xlib_error_handler(dpy, error) : 0;
 }
 
@@ -255,7 +258,10 @@ void create_windows(int argc, char** argv) {
     panel_pointer_set = false;
 }
 
-void note_window_gone(Window window) { gone_windows[gone_count++ % GONE_WINDOWS] = window; }
+void note_window_gone(Window window) {
+    gone_windows[gone_count++ % GONE_WINDOWS] = window;
+    forget_outline_window(window);
+}
 
 void create_register_window() {
     frontend.register_window = XCreateSimpleWindow(

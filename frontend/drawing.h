@@ -5,8 +5,10 @@
 
 #include <X11/Xlib.h>
 
-enum FontSel { FONT_SMALL = 0, FONT_NORMAL = 1, FONT_BIG = 2 };
-constexpr int FONT_COUNT = 3;
+// FONT_DISPLAY is the number display's: the outline fonts draw it larger than FONT_NORMAL, as tall as
+// the scale times the core font; at scale 1 and with the larger bitmap fonts it is FONT_NORMAL's font.
+enum FontSel { FONT_SMALL = 0, FONT_NORMAL = 1, FONT_BIG = 2, FONT_DISPLAY = 3 };
+constexpr int FONT_COUNT = 4;
 
 struct FontExtents {
     int ascent, descent;  // pixels above and below the baseline

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <iterator>
 
-const char* const FONT_NAMES[] = {"6x10", "fixed", "helvetica-bold-14"};  // by FontSel
+const char* const FONT_NAMES[] = {"6x10", "fixed", "helvetica-bold-14", "fixed"};  // by FontSel
 static_assert(std::size(FONT_NAMES) == FONT_COUNT, "one name per FontSel");
 const char* const BIG_FONT_PATTERN = "-*-helvetica-bold-r-normal--14-*-*-*-*-*-iso8859-1";
 
@@ -35,7 +35,7 @@ void set_colour(int slot) {
 // with last. Every text call goes through here, so the calls below are given a FontSel only.
 int last_font = FONT_NORMAL;
 
-int font_for(int font) { return font >= FONT_SMALL && font <= FONT_BIG ? font : last_font; }
+int font_for(int font) { return font >= 0 && font < FONT_COUNT ? font : last_font; }
 
 void draw_core_text(Window window, int x, int y, int font, int slot, const char* text, int length) {
     gc_values.function = GXcopy;
@@ -95,13 +95,16 @@ void open_fonts() {
             std::fprintf(stderr, "%s: %s; the panel's text is drawn in the server's larger bitmap fonts\n",
                          window_options.program_name, outline_failure());
             for (int f = 0; f < FONT_COUNT; f++)
-                frontend.fonts[f] = load_font(LARGE_CORE_FONTS[f][0], LARGE_CORE_FONTS[f][1]);
+                if (f != FONT_DISPLAY) frontend.fonts[f] = load_font(LARGE_CORE_FONTS[f][0], LARGE_CORE_FONTS[f][1]);
+            frontend.fonts[FONT_DISPLAY] = frontend.fonts[FONT_NORMAL];
         }
         return;
     }
     frontend.fonts[FONT_BIG] = load_font(FONT_NAMES[FONT_BIG], BIG_FONT_PATTERN);
     frontend.fonts[FONT_NORMAL] = load_font(FONT_NAMES[FONT_NORMAL], nullptr);
     frontend.fonts[FONT_SMALL] = load_font(FONT_NAMES[FONT_SMALL], nullptr);
+    // The same name as FONT_NORMAL's: the font already loaded, with no request for it.
+    frontend.fonts[FONT_DISPLAY] = frontend.fonts[FONT_NORMAL];
 }
 
 void start_drawing() {

@@ -6,7 +6,8 @@
 
 #include <X11/Xlib.h>
 
-// Font names by FontSel; the big font has a full XLFD name to try before "fixed".
+// Font names by FontSel; the big font has a full XLFD name to try before "fixed". FONT_DISPLAY's is
+// FONT_NORMAL's, and the program uses that font for it.
 extern const char* const FONT_NAMES[FONT_COUNT];
 extern const char* const BIG_FONT_PATTERN;
 

@@ -16,7 +16,7 @@ struct OutlineFace {
 extern const OutlineFace OUTLINE_FACES[FONT_COUNT];  // by FontSel
 
 // The larger core fonts used at scale 2 and above when outline text cannot be had, by FontSel: each
-// role's name, then the one tried when that is missing.
+// role's name, then the one tried when that is missing (FONT_DISPLAY takes FONT_NORMAL's font).
 extern const char* const LARGE_CORE_FONTS[FONT_COUNT][2];
 
 // Opens the two libraries (once) and the three DejaVu faces at scale times their core pixel sizes,
@@ -34,5 +34,12 @@ void draw_outline_text(Window window, int x, int y, int font, int slot, const ch
 void erase_outline_text(Window window, int x, int y, int font, int background, const char* text, int length);
 int outline_text_width(int font, const char* text, int length);
 FontExtents outline_font_extents(int font);
+// Frees the drawing target of a window that is gone (another client destroyed it), so that its slot
+// serves the next window; nothing for a window without one.
+void forget_outline_window(Window window);
+// Whether an X resource id is the Render picture of a drawing target, live or freed since its window
+// went: errors about such a picture come from a window that is gone or going. Makes no request, so
+// the X error handler may ask.
+bool outline_picture(unsigned long id);
 // Frees the drawing targets and the fonts; text then falls back to nothing.
 void close_outline_fonts();

@@ -15,14 +15,14 @@
 #include <iterator>
 
 DisplayItemSlot ITEM_SLOTS[] = {
-    // font       text  item
-    {FONT_SMALL,  ""},  // ITEM_BASE
-    {FONT_NORMAL, ""},  // ITEM_DISPLAY
-    {FONT_SMALL,  ""},  // ITEM_ANGLE
-    {FONT_SMALL,  ""},  // ITEM_NOTATION
-    {FONT_SMALL,  ""},  // ITEM_HYP
-    {FONT_SMALL,  ""},  // ITEM_INV
-    {FONT_SMALL,  ""},  // ITEM_OP
+    // font        text  item
+    {FONT_SMALL,   ""},  // ITEM_BASE
+    {FONT_DISPLAY, ""},  // ITEM_DISPLAY
+    {FONT_SMALL,   ""},  // ITEM_ANGLE
+    {FONT_SMALL,   ""},  // ITEM_NOTATION
+    {FONT_SMALL,   ""},  // ITEM_HYP
+    {FONT_SMALL,   ""},  // ITEM_INV
+    {FONT_SMALL,   ""},  // ITEM_OP
 };
 static_assert(std::size(ITEM_SLOTS) == ITEM_COUNT, "one slot per DisplayItem");
 
@@ -57,7 +57,7 @@ Point item_place(int item, const char* text, int base = display_base) {
     // Digit groups widen the number to the left: it still ends where it would without them.
     const int gaps = digit_group_width(text, base);
     if (!text_is_measured()) return {item_origin(item, length).x - gaps, item_origin(item, length).y};
-    return display_origin_for_width(text_width(FONT_NORMAL, text, length) + gaps);
+    return display_origin_for_width(text_width(FONT_DISPLAY, text, length) + gaps);
 }
 
 // The display's number goes through its digit groups; the other items are plain texts.
@@ -269,13 +269,13 @@ void draw_display_highlight(bool on) {
     const DisplayItemSlot& slot = ITEM_SLOTS[ITEM_DISPLAY];
     int length = static_cast<int>(std::strlen(slot.text));
     if (length == 0) return;
-    FontExtents extents = font_extents(FONT_NORMAL);
+    FontExtents extents = font_extents(FONT_DISPLAY);
     Point at = item_place(ITEM_DISPLAY, slot.text);
     const int gaps = digit_group_width(slot.text, display_base);
     if (!text_is_measured() && gaps == 0)
         fill(display_highlight_box(length, extents.ascent, extents.descent), on ? PAL_BLACK : PAL_WHITE);
     else
-        fill(display_highlight_box_at(at, text_width(FONT_NORMAL, slot.text, length) + gaps, extents.ascent,
+        fill(display_highlight_box_at(at, text_width(FONT_DISPLAY, slot.text, length) + gaps, extents.ascent,
                                       extents.descent),
              on ? PAL_BLACK : PAL_WHITE);
     draw_number_text(panel(), at.x, at.y, slot.font, on ? PAL_WHITE : PAL_BLACK, slot.text, display_base, false);

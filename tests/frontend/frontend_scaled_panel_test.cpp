@@ -10,8 +10,10 @@
 
 #include "engine/calc_state.h"
 #include "engine/frontend_api.h"
+#include "engine/number_format.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
+#include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/scale_choice.h"
 
@@ -20,7 +22,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,12 +40,13 @@ const std::string HELP = std::string(CIPHRONA_SOURCE_DIR) + "/data/ciphrona.hel"
 // Set on a monochrome screen, where the program's outline text has no anti-aliasing.
 bool reference_monochrome = false;
 
-// The test's own outline font for a role, the one the program is to use at that scale.
+// The test's own outline font for a role, the one the program is to use at that scale, hinted as
+// fontconfig hints by default (slightly), whichever configuration is current in this process.
 XftFont* reference_font(Display* dpy, int role, int scale) {
     const char* family = role == FONT_BIG ? "DejaVu Sans" : "DejaVu Sans Mono";
-    int size = (role == FONT_BIG ? 14 : 10) * scale;
+    int size = (role == FONT_BIG ? 14 : role == FONT_DISPLAY ? 13 : 10) * scale;
     char name[128];
-    std::snprintf(name, sizeof name, "%s:pixelsize=%d%s%s", family, size, role == FONT_BIG ? ":bold" : "",
+    std::snprintf(name, sizeof name, "%s:pixelsize=%d:hintstyle=1%s%s", family, size, role == FONT_BIG ? ":bold" : "",
                   reference_monochrome ? ":antialias=false" : "");
     return XftFontOpenName(dpy, DefaultScreen(dpy), name);
 }
@@ -98,11 +106,11 @@ bool area_shows_outline_text(Display* dpy, Window window, XftFont* font, int x, 
     return same;
 }
 
-// The number display at a scale: right-aligned to end at 297 N, baseline 15 N, compared from the top
-// of the strip down to the status items.
+// The number display at a scale, in the monospaced face at 13 N pixels: right-aligned to end at 297 N,
+// baseline 15 N, compared from the top of the strip down to the status items.
 bool strip_shows(Display* dpy, Window panel, int scale, const std::string& text, unsigned long black,
                  unsigned long white, std::string* why) {
-    XftFont* font = reference_font(dpy, FONT_NORMAL, scale);
+    XftFont* font = reference_font(dpy, FONT_DISPLAY, scale);
     if (font == nullptr) {
         if (why) *why = "no reference font";
         return false;
@@ -198,6 +206,39 @@ TEST_P(TextWidths, MonospacedTextIsItsWidthAtScaleOneTimesTheScale) {
     EXPECT_LE(5 * n + width, 309 * n) << "\"" << widest << "\" is " << width << " pixels wide at scale " << n;
 }
 INSTANTIATE_TEST_SUITE_P(Scales, TextWidths, testing::Values(2, 3, 4));
+
+// The number display is drawn larger, 13 N pixels, as tall as the core font times the scale; its
+// widest texts still fit the strip, with room for the copy highlight's margin on the left.
+class DisplayFit : public testing::TestWithParam<int> {};
+
+TEST_P(DisplayFit, WidestDisplayTextsFitTheStrip) {
+    const int n = GetParam();
+    app_start(program_args(n), UHD);
+    // 13/10 of the help text's width, less what hinting rounds off each advance.
+    EXPECT_GE(text_width(FONT_DISPLAY, "0123456789", 10), 10 * 6 * n * 125 / 100) << "scale " << n;
+    EXPECT_EQ(text_width(FONT_NORMAL, "0123456789", 10), 10 * 6 * n) << "scale " << n;
+    // The widest scientific text over every base, from the values of the largest exponents.
+    std::string scientific;
+    for (int base : {BASE_BIN, BASE_OCT, BASE_DEC, BASE_HEX})
+        for (double x : {-1.7976931348623157e308, -2.2250738585072014e-308, -4.9e-324, -1.5e-300}) {
+            char text[TEXT_SIZE];
+            value_to_text(text, TEXT_SIZE, x, base, NOTATION_SCI, 9);
+            if (std::strlen(text) > scientific.size()) scientific = text;
+        }
+    const std::string binary(32, '1');
+    struct Row {
+        const char* what;
+        std::string text;
+    };
+    for (const Row& row : {Row{"a 32-digit binary number", binary}, Row{"the widest scientific text", scientific},
+                           Row{"32 binary digits and an exponent begun", binary + ". +"}}) {
+        const int width = text_width(FONT_DISPLAY, row.text.c_str(), static_cast<int>(row.text.size()));
+        const Point at = display_origin_for_width(width);
+        EXPECT_GE(at.x, 2 * n) << row.what << " \"" << row.text << "\" at scale " << n;
+        EXPECT_LE(at.x + width, 309 * n) << row.what << " at scale " << n;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Scales, DisplayFit, testing::Values(2, 3, 4));
 
 Rgb shown_rgb(int x, int y) { return pixel_rgb(test_display(), panel_pixel(x, y)); }
 
@@ -461,6 +502,77 @@ void type_to(RunningProgram& p, const std::string& keys) {
     XSync(p.dpy, False);
 }
 
+// The outline fonts come from a fontconfig configuration of the program's own: no XML file of the
+// system's is parsed and only the DejaVu faces' directory is scanned. A configuration the user names
+// (FONTCONFIG_FILE) is honoured instead.
+std::vector<std::string> configuration_files() {
+    std::vector<std::string> files;
+    FcStrList* list = FcConfigGetConfigFiles(nullptr);
+    for (FcChar8* file; list != nullptr && (file = FcStrListNext(list)) != nullptr;)
+        files.push_back(reinterpret_cast<const char*>(file));
+    if (list != nullptr) FcStrListDone(list);
+    return files;
+}
+
+TEST(ScaledFontConfiguration, OwnConfigurationNamesOnlyTheFacesDirectory) {
+    unsetenv("FONTCONFIG_FILE");
+    unsetenv("FONTCONFIG_PATH");
+    app_start(program_args(2), UHD);
+    ASSERT_TRUE(text_is_measured());
+    EXPECT_EQ(configuration_files(), std::vector<std::string>{});
+    FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_GT(fonts->nfont, 0);
+    for (int i = 0; i < fonts->nfont; i++) {
+        FcChar8* file = nullptr;
+        ASSERT_EQ(FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file), FcResultMatch);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file)).rfind("/usr/share/fonts/", 0), 0u) << file;
+        EXPECT_NE(std::string(reinterpret_cast<const char*>(file)).find("DejaVu"), std::string::npos) << file;
+    }
+}
+
+TEST(ScaledFontConfiguration, UsersConfigurationFileHonoured) {
+    setenv("FONTCONFIG_FILE", "/etc/fonts/fonts.conf", 1);
+    app_start(program_args(2), UHD);
+    ASSERT_TRUE(text_is_measured());
+    std::vector<std::string> files = configuration_files();
+    EXPECT_NE(std::find(files.begin(), files.end(), "/etc/fonts/fonts.conf"), files.end());
+    unsetenv("FONTCONFIG_FILE");
+}
+
+// The user's rendering choices in the Xft resources apply: with Xft.antialias off the number is
+// drawn in black and white alone (the system's configuration, which turns anti-aliasing on for
+// every font, would have overruled the resource).
+TEST(ScaledFontConfiguration, XftResourcesApply) {
+    struct Row {
+        const char* resources;
+        bool grey;  // the number's edges are blended
+    };
+    for (const Row& row : {Row{"Xft.antialias:\t0\n", false}, Row{"Xft.antialias:\t1\n", true}}) {
+        RunningProgram p;
+        start_program_on(p, {"-s", "2"}, row.resources);
+        type_to(p, "88888888");
+        XImage* strip = nullptr;
+        int greys = 0;
+        const unsigned long black = BlackPixel(p.dpy, 0), white = WhitePixel(p.dpy, 0);
+        wait_until([&] {
+            strip = XGetImage(p.dpy, p.panel, 300, 0, 294, 38, AllPlanes, ZPixmap);
+            int blacks = 0;
+            greys = 0;
+            for (int y = 0; strip != nullptr && y < 38; y++)
+                for (int x = 0; x < 294; x++) {
+                    unsigned long pixel = XGetPixel(strip, x, y);
+                    blacks += pixel == black;
+                    greys += pixel != black && pixel != white;
+                }
+            if (strip != nullptr) XDestroyImage(strip);
+            return blacks > 200;
+        });
+        EXPECT_EQ(greys > 0, row.grey) << row.resources << greys << " grey pixels";
+        EXPECT_EQ(stop_program_on(p), "") << row.resources;
+    }
+}
+
 // Without the DejaVu fonts (fontconfig given a configuration with no font directory), the panel
 // says so once and draws with the server's larger bitmap fonts.
 TEST(ScaledProgram, FallsBackToLargerCoreFonts) {
@@ -476,6 +588,41 @@ TEST(ScaledProgram, FallsBackToLargerCoreFonts) {
     }, 5000)) << why;
     std::string err = stop_program_on(p);
     EXPECT_EQ(err, PROGRAM + ": no font DejaVu Sans Mono; the panel's text is drawn in the server's larger bitmap fonts\n");
+}
+
+// A font configuration that is not a regular file (fontconfig would read /dev/zero without end and
+// wait on a FIFO for ever): the outline fonts are skipped with the usual one line, and the panel
+// comes up in the larger bitmap fonts.
+TEST(ScaledProgram, FontConfigurationThatIsNotARegularFile) {
+    const std::string dir = make_scratch_directory("ciphrona-fonts-");
+    ASSERT_EQ(mkfifo((dir + "/fifo.conf").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/path").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/path/fonts.conf").c_str(), 0600), 0);
+    struct Row {
+        std::vector<std::string> environment;
+        std::string named;  // the file the message names
+    };
+    const Row rows[] = {
+        {{"FONTCONFIG_FILE=/dev/zero"}, "/dev/zero"},
+        {{"FONTCONFIG_FILE=" + dir + "/fifo.conf"}, dir + "/fifo.conf"},
+        {{"FONTCONFIG_FILE=~/fifo.conf"}, dir + "/fifo.conf"},
+        {{"FONTCONFIG_FILE=" + dir}, dir},
+        {{"FONTCONFIG_PATH=" + dir + "/none:" + dir + "/path", "FONTCONFIG_FILE"}, dir + "/path/fonts.conf"},
+    };
+    const std::string font = "-misc-fixed-medium-r-normal--24-*-*-*-c-120-iso8859-1";
+    for (const Row& row : rows) {
+        RunningProgram p;
+        std::vector<std::string> environment = row.environment;
+        environment.push_back("HOME=" + dir);
+        start_program_with(p, {"-s", "2"}, nullptr, environment);
+        std::string why;
+        EXPECT_TRUE(wait_until([&] {
+            return area_shows_text(p.dpy, p.panel, font.c_str(), 594 - 4 * 12, 30, "0.00", 0, 0, 618, 36, &why);
+        }, 5000)) << row.named << ": " << why;
+        EXPECT_EQ(stop_program_on(p), PROGRAM + ": the font configuration " + row.named +
+                                          " is not a regular file; the panel's text is drawn in the server's "
+                                          "larger bitmap fonts\n");
+    }
 }
 
 // Whether the ink (the screen's black) of the window's area (rx, ry, rw, rh) is exactly that of
@@ -626,6 +773,157 @@ TEST(ScaledProgram, DigitMenuChosenByPointer) {
     type_to(p, std::string(1, static_cast<char>(KEY_DEL)) + "r3");
     EXPECT_TRUE(program_strip_becomes(p, n, "7.00"));
     EXPECT_EQ(stop_program_on(p), "");
+}
+
+// ---- Windows of the program's destroyed by another client at scale 2
+
+// The register window at a scale (a top-level window of 309 x 200 times it) when it is viewable.
+Window viewable_registers(Display* dpy, int scale) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return None;
+    for (unsigned i = 0; i < count && found == None; i++) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 * scale &&
+            a.height == 200 * scale)
+            found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Whether a window shows text: more than a few pixels of the screen's black.
+bool shows_text(Display* dpy, Window window) {
+    WindowPosition size = window_position(dpy, window);
+    if (size.width == 0 || size.height == 0) return false;
+    XImage* image = XGetImage(dpy, window, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
+    if (image == nullptr) return false;
+    const unsigned long black = BlackPixel(dpy, DefaultScreen(dpy));
+    int inked = 0;
+    for (unsigned y = 0; y < size.height; y++)
+        for (unsigned x = 0; x < size.width; x++)
+            if (XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) == black) inked++;
+    XDestroyImage(image);
+    return inked > 100;
+}
+
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// The program has not ended.
+bool still_running(RunningProgram& p) { return waitpid(p.child.pid, nullptr, WNOHANG) == 0; }
+
+// A right press on the lower face STO, key (1, 0), held: the digit menu once it is up.
+Window open_digit_menu(RunningProgram& p, int scale) {
+    int origin_x = 0, origin_y = 0;
+    panel_origin(p.dpy, p.panel, &origin_x, &origin_y);
+    XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), origin_x + 32 * scale, origin_y + 135 * scale, CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 3, True, CurrentTime);
+    XSync(p.dpy, False);
+    WindowPlace menu{};
+    return wait_for_named_window(p.dpy, "ciphrona digits", 5000, &menu) ? menu.window : None;
+}
+
+// Released far below the menu: no digit is chosen, and the release presses STO, which then waits
+// for its register; clr ends that.
+void release_away(RunningProgram& p) {
+    int origin_x = 0, origin_y = 0;
+    panel_origin(p.dpy, p.panel, &origin_x, &origin_y);
+    XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), origin_x + 32 * 2, origin_y + 380 * 2, CurrentTime);
+    XTestFakeButtonEvent(p.dpy, 3, False, CurrentTime);
+    XSync(p.dpy, False);
+}
+
+// Every register window that MEM makes after another client destroyed the one before shows its
+// text, however many came before it, and with the digit menu's window drawn on as well.
+TEST(ScaledProgram, RegisterWindowsAfterDestroyedOnesShowTheirText) {
+    const int n = 2;
+    struct Row {
+        const char* what;
+        bool menu_first;  // the digit menu was opened once before
+    };
+    for (const Row& row : {Row{"the register window alone", false}, Row{"after the digit menu", true}}) {
+        RunningProgram p;
+        start_program_on(p, {"-s", "2"}, nullptr);
+        XSetErrorHandler(ignore_error);
+        type_to(p, "\x7f" "42s3\x7f");
+        ASSERT_TRUE(program_strip_becomes(p, n, "0.00")) << row.what;
+        if (row.menu_first) {
+            ASSERT_NE(open_digit_menu(p, n), static_cast<Window>(None)) << row.what << ": no digit menu";
+            release_away(p);
+            type_to(p, "\x7f\x7f");
+            ASSERT_TRUE(program_strip_becomes(p, n, "0.00")) << row.what;
+        }
+        for (int round = 0; round < 4; round++) {
+            type_to(p, "M");
+            Window registers = None;
+            ASSERT_TRUE(wait_until([&] { return (registers = viewable_registers(p.dpy, n)) != None; }))
+                << row.what << ", round " << round << ": MEM shows no register window";
+            EXPECT_TRUE(wait_until([&] { return shows_text(p.dpy, registers); }, 5000))
+                << row.what << ", round " << round << ": the register window shows no text";
+            XDestroyWindow(p.dpy, registers);
+            XSync(p.dpy, False);
+        }
+        type_to(p, "\x7f" "r3");
+        EXPECT_TRUE(program_strip_becomes(p, n, "42.00")) << row.what;
+        EXPECT_TRUE(still_running(p)) << row.what;
+        EXPECT_EQ(stop_program_on(p), "") << row.what;
+    }
+}
+
+// Drawing that was queued for a window while another client destroyed it (the program stopped
+// meanwhile, so that the destruction overtakes it): the register window repainted by a store, the
+// digit menu highlighted under the moving pointer. The errors about the window's picture are passed
+// over; the program goes on and keeps its registers.
+TEST(ScaledProgram, DrawingQueuedForADestroyedWindow) {
+    const int n = 2;
+    struct Row {
+        const char* what;
+        std::function<Window(RunningProgram&)> open;  // shows the window, which is then destroyed
+        std::function<void(RunningProgram&, Window)> queue;  // drawing for it, typed while stopped
+        std::function<void(RunningProgram&)> after;   // ends what is still open
+    };
+    const Row rows[] = {
+        {"the register window repainted by a store",
+         [](RunningProgram& p) {
+             type_to(p, "M");
+             Window registers = None;
+             wait_until([&] { return (registers = viewable_registers(p.dpy, 2)) != None && shows_text(p.dpy, registers); });
+             return registers;
+         },
+         [](RunningProgram& p, Window) { type_to(p, "9s5"); }, [](RunningProgram&) {}},
+        {"the digit menu under the moving pointer", [](RunningProgram& p) { return open_digit_menu(p, 2); },
+         [](RunningProgram& p, Window menu) {
+             WindowPosition place = window_position(p.dpy, menu);
+             for (int i = 0; i < 40; i++)
+                 XTestFakeMotionEvent(p.dpy, DefaultScreen(p.dpy), place.x + 10 * 2,
+                                      place.y + static_cast<int>(place.height) * (i % 11) / 11 + 5, CurrentTime);
+             XSync(p.dpy, False);
+         },
+         [](RunningProgram& p) {
+             release_away(p);
+             type_to(p, "\x7f\x7f");
+         }},
+    };
+    for (const Row& row : rows) {
+        RunningProgram p;
+        start_program_on(p, {"-s", "2"}, nullptr);
+        XSetErrorHandler(ignore_error);
+        type_to(p, "\x7f" "42s3\x7f");
+        ASSERT_TRUE(program_strip_becomes(p, n, "0.00")) << row.what;
+        Window window = row.open(p);
+        ASSERT_NE(window, static_cast<Window>(None)) << row.what << ": the window did not come up";
+        ASSERT_EQ(kill(p.child.pid, SIGSTOP), 0);
+        row.queue(p, window);
+        XDestroyWindow(p.dpy, window);
+        XSync(p.dpy, False);
+        ASSERT_EQ(kill(p.child.pid, SIGCONT), 0);
+        row.after(p);
+        type_to(p, "\x7f" "r3");
+        EXPECT_TRUE(program_strip_becomes(p, n, "42.00")) << row.what;
+        EXPECT_TRUE(still_running(p)) << row.what;
+        EXPECT_EQ(stop_program_on(p), "") << row.what;
+    }
 }
 
 }  // namespace

@@ -13,3 +13,7 @@ extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:ha
 // Xft, keeps the patterns of its font matches unreachable for the rest of the run, even after the
 // fonts are closed. Those allocations, made inside fontconfig itself, are left out, and only they.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so.1\n"; }
+
+// The suppressed leaks are not listed at exit either: a program that ends well writes nothing on
+// its standard error, at every scale.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }

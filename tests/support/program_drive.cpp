@@ -3,6 +3,7 @@
 #include "window_props.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -171,4 +172,49 @@ bool status_item_shows(Display* dpy, Window panel, int x, const std::string& tex
     if (wait_until([&] { return display_shows(dpy, panel, expected, &why); }, timeout_ms))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "after " << keys << " the display is not " << expected << ": " << why;
+}
+
+bool copied_display(Display* dpy, Window panel, std::string* text, int timeout_ms) {
+    Window mine = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 1, 1, 0, 0, 0);
+    // Taken first, so that the program's owning PRIMARY again shows that this copy went through.
+    XSetSelectionOwner(dpy, XA_PRIMARY, mine, CurrentTime);
+    focus_window(dpy, panel);
+    KeyCode control = XKeysymToKeycode(dpy, XK_Control_L), insert = XKeysymToKeycode(dpy, XK_Insert);
+    XTestFakeKeyEvent(dpy, control, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, control, False, CurrentTime);
+    XSync(dpy, False);
+    bool got = wait_until([&] { return XGetSelectionOwner(dpy, XA_PRIMARY) == panel; }, timeout_ms);
+    if (got) {
+        Atom property = XInternAtom(dpy, "CIPHRONA_TEST_COPY", False);
+        XConvertSelection(dpy, XA_PRIMARY, XA_STRING, property, mine, CurrentTime);
+        XEvent event;
+        got = wait_until([&] {
+            XSync(dpy, False);
+            return XCheckTypedWindowEvent(dpy, mine, SelectionNotify, &event) == True;
+        }, timeout_ms);
+        got = got && event.xselection.property == property;
+        if (got) {
+            PropertyValue value = read_property(dpy, mine, "CIPHRONA_TEST_COPY");
+            *text = value.bytes;
+        }
+    }
+    XDestroyWindow(dpy, mine);
+    XSync(dpy, False);
+    return got;
+}
+
+::testing::AssertionResult type_and_copy(Display* dpy, Window panel, const std::string& keys,
+                                         const std::string& expected, int timeout_ms) {
+    focus_window(dpy, panel);
+    for (unsigned char c : keys)
+        if (!fake_character(dpy, c)) return ::testing::AssertionFailure() << "no key for " << int(c);
+    XSync(dpy, False);
+    std::string copied;
+    if (wait_until([&] { return copied_display(dpy, panel, &copied, 3000) && copied == expected; },
+                   timeout_ms))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "after \"" << keys << "\" the display copies as \"" << copied
+                                         << "\", not \"" << expected << "\"";
 }

@@ -44,3 +44,11 @@ bool display_shows(Display* dpy, Window panel, const std::string& text, std::str
                                            const std::string& expected, int timeout_ms = 10000);
 // A status item of the strip (font "6x10", baseline 27) whose text starts at x.
 bool status_item_shows(Display* dpy, Window panel, int x, const std::string& text);
+
+// What the display holds, read at any scale as a paste reads it: a copy (Ctrl+Insert, the test
+// taking PRIMARY first so that only this copy counts), then PRIMARY converted to STRING. False when
+// the program did not answer within the bound.
+bool copied_display(Display* dpy, Window panel, std::string* text, int timeout_ms = 10000);
+// Type `keys` to the panel and wait up to timeout_ms until a copy of the display is `expected`.
+::testing::AssertionResult type_and_copy(Display* dpy, Window panel, const std::string& keys,
+                                         const std::string& expected, int timeout_ms = 10000);

@@ -39,14 +39,26 @@ constexpr Atom NO_SUCH_ATOM = 0x1fffffff;    // no server interns this many atom
 constexpr Window NO_SUCH_WINDOW = 0x1fffffff;  // an id outside every client's range here
 constexpr int ANSWER_MS = 60000;             // a generous bound for the program to answer a key
 
-ExternalApp start_calculator() { return external_start(CIPHRONA_BINARY, {"-h", HELP_FILE}); }
+ExternalApp start_calculator(int scale = 1) {
+    std::vector<std::string> args = {"-h", HELP_FILE};
+    if (scale != 1) args.insert(args.end(), {"-s", std::to_string(scale)});
+    return external_start(CIPHRONA_BINARY, args);
+}
+
+// Types keys and waits for the display: read from the strip's pixels at scale 1, from a copy of it at
+// the other scales, whose outline text the test does not draw itself.
+::testing::AssertionResult type_and_read(ExternalApp& app, int scale, const std::string& keys,
+                                         const std::string& expected, int timeout_ms = 10000) {
+    if (scale == 1) return type_and_expect(app.display, app.panel, keys, expected, timeout_ms);
+    return type_and_copy(app.display, app.panel, keys, expected, timeout_ms);
+}
 
 // Register 3 holds 42 and the display reads 0.00; `registers_kept` checks that it still does.
-::testing::AssertionResult store_register(ExternalApp& app) {
-    return type_and_expect(app.display, app.panel, "\x7f" "42s3\x7f", "0.00");
+::testing::AssertionResult store_register(ExternalApp& app, int scale = 1) {
+    return type_and_read(app, scale, "\x7f" "42s3\x7f", "0.00");
 }
-::testing::AssertionResult registers_kept(ExternalApp& app, int timeout_ms = 10000) {
-    return type_and_expect(app.display, app.panel, "\x7f" "r3", "42.00", timeout_ms);
+::testing::AssertionResult registers_kept(ExternalApp& app, int scale = 1, int timeout_ms = 10000) {
+    return type_and_read(app, scale, "\x7f" "r3", "42.00", timeout_ms);
 }
 
 // QUIT ends the program as usual: status 0, nothing on standard error (no X error on the way).
@@ -359,19 +371,20 @@ void send_flood(Display* dpy, Window panel, int count,
 }  // namespace
 
 // Floods of events from another client, sent faster than any user types: a key typed after them
-// is answered and the registers are kept. (The time and memory a flood costs are measured by
-// bench/burst_bench.)
+// is answered and the registers are kept, at scale 1 and with the outline text of scale 2. (The time
+// and memory a flood costs are measured by bench/burst_bench.)
 TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
     struct Row {
         const char* what;
         int count;
         std::function<void(Display*, Window panel, int i, XEvent* event)> make;
     };
+    static int scale = 1;  // of the run: the made-up exposures cover the whole panel
     auto exposure = [](Window panel, XEvent* event) {
         event->xexpose.type = Expose;
         event->xexpose.window = panel;
-        event->xexpose.width = 309;
-        event->xexpose.height = 387;
+        event->xexpose.width = 309 * scale;
+        event->xexpose.height = 387 * scale;
         event->xexpose.count = 0;
     };
     const Row rows[] = {
@@ -408,15 +421,19 @@ TEST(HardeningClients, FloodsOfEventsFromAnotherClient) {
              event->xselectionrequest.property = XA_STRING;
          }},
     };
-    for (const Row& row : rows) {
-        ExternalApp app = start_calculator();
-        Display* dpy = app.display;
-        ASSERT_TRUE(store_register(app)) << row.what;
-        send_flood(dpy, app.panel, row.count, row.make);
-        EXPECT_TRUE(type_and_expect(dpy, app.panel, "5", "5", ANSWER_MS)) << row.what << ", " << row.count;
-        EXPECT_TRUE(registers_kept(app)) << row.what;
-        expect_quits_cleanly(app, row.what);
-        external_stop(app);
+    for (int run_scale : {1, 2}) {
+        scale = run_scale;
+        for (const Row& row : rows) {
+            const std::string what = std::string(row.what) + " at scale " + std::to_string(scale);
+            ExternalApp app = start_calculator(scale);
+            Display* dpy = app.display;
+            ASSERT_TRUE(store_register(app, scale)) << what;
+            send_flood(dpy, app.panel, row.count, row.make);
+            EXPECT_TRUE(type_and_read(app, scale, "5", "5", ANSWER_MS)) << what << ", " << row.count;
+            EXPECT_TRUE(registers_kept(app, scale)) << what;
+            expect_quits_cleanly(app, what);
+            external_stop(app);
+        }
     }
 }
 
@@ -438,26 +455,30 @@ long resident_kb(pid_t pid) {
 // is back near what it was before: nothing of the flood is held for good.
 TEST(HardeningClients, FloodThatGotAheadGivesItsMemoryBack) {
     constexpr int FLOOD = 300000;           // about 60 MB in Xlib's queue at once
-    static constexpr long MARGIN_KB = 10 * 1024;  // what the program may keep of it
-    ExternalApp app = start_calculator();
-    Display* dpy = app.display;
-    ASSERT_TRUE(store_register(app));
-    long idle_kb = resident_kb(app.program.pid);
-    ASSERT_GT(idle_kb, 0);
-    ASSERT_EQ(kill(app.program.pid, SIGSTOP), 0);
-    send_flood(dpy, app.panel, FLOOD, client_message);
-    ASSERT_EQ(kill(app.program.pid, SIGCONT), 0);
-    EXPECT_TRUE(type_and_expect(dpy, app.panel, "5", "5", ANSWER_MS));
+    [[maybe_unused]] static constexpr long MARGIN_KB = 10 * 1024;  // what the program may keep of it
+    for (int scale : {1, 2}) {
+        const std::string what = "at scale " + std::to_string(scale);
+        ExternalApp app = start_calculator(scale);
+        Display* dpy = app.display;
+        ASSERT_TRUE(store_register(app, scale)) << what;
+        long idle_kb = resident_kb(app.program.pid);
+        ASSERT_GT(idle_kb, 0);
+        ASSERT_EQ(kill(app.program.pid, SIGSTOP), 0);
+        send_flood(dpy, app.panel, FLOOD, client_message);
+        ASSERT_EQ(kill(app.program.pid, SIGCONT), 0);
+        EXPECT_TRUE(type_and_read(app, scale, "5", "5", ANSWER_MS)) << what;
 #ifdef CIPHRONA_SANITIZED
-    // The sanitizer's allocator holds freed memory back in quarantine: only the outcome counts.
+        // The sanitizer's allocator holds freed memory back in quarantine: only the outcome counts.
 #else
-    long now_kb = 0;
-    wait_until([&] { return (now_kb = resident_kb(app.program.pid)) - idle_kb <= MARGIN_KB; }, 30000);
-    EXPECT_LE(now_kb - idle_kb, MARGIN_KB) << "idle " << idle_kb << " kB, after the flood " << now_kb << " kB";
+        long now_kb = 0;
+        wait_until([&] { return (now_kb = resident_kb(app.program.pid)) - idle_kb <= MARGIN_KB; }, 30000);
+        EXPECT_LE(now_kb - idle_kb, MARGIN_KB) << what << ": idle " << idle_kb << " kB, after the flood " << now_kb
+                                               << " kB";
 #endif
-    EXPECT_TRUE(registers_kept(app));
-    expect_quits_cleanly(app, "after the flood");
-    external_stop(app);
+        EXPECT_TRUE(registers_kept(app, scale)) << what;
+        expect_quits_cleanly(app, "after the flood " + what);
+        external_stop(app);
+    }
 }
 
 // Windows destroyed by another client. Without its panel the calculator ends, with one line on

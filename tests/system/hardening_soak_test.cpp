@@ -71,20 +71,23 @@ void wait_until_idle(pid_t pid) {
     }
 }
 
-// The QUIT/OFF key (row 5, column 0), with its border, which random presses leave alone.
+// The QUIT/OFF key (row 5, column 0), with its border, which random presses leave alone; a point
+// given at scale 1.
 bool on_quit_key(int x, int y) { return x >= 8 && x <= 56 && y >= 323 && y <= 379; }
 
 struct Soak {
     Display* dpy = nullptr;
     Window panel = None;
     Window cover = None;
+    int scale = 1;  // the program's: points are chosen at scale 1 and sent at this one
     int panel_root_x = 0, panel_root_y = 0;
     std::mt19937 random;
 
     int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
 
     void pointer_to(int x, int y) {
-        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), panel_root_x + x, panel_root_y + y, CurrentTime);
+        XTestFakeMotionEvent(dpy, DefaultScreen(dpy), panel_root_x + x * scale, panel_root_y + y * scale,
+                             CurrentTime);
     }
     void button(int b, bool down) { XTestFakeButtonEvent(dpy, static_cast<unsigned>(b), down, CurrentTime); }
 
@@ -97,33 +100,60 @@ struct Soak {
     }
 };
 
+// Whether the register window (309 x 200 times the scale) is on the screen.
+bool registers_window_shown(Display* dpy, int scale) {
+    if (scale == 1) return viewable_register_window(dpy) != None;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return false;
+    for (unsigned i = 0; i < count && !found; i++) {
+        XWindowAttributes a;
+        found = XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 * scale &&
+                a.height == 200 * scale;
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 }  // namespace
 
-// One session of `actions` random actions from `seed` on a server with `screen`.
-static void soak_session(const char* screen, unsigned seed, long actions) {
+// One session of `actions` random actions from `seed` on a server with `screen`, the program at
+// `scale`. The display is read from the strip's pixels at scale 1, from a copy of it at the others.
+static void soak_session(const char* screen, unsigned seed, long actions, int scale = 1) {
     SCOPED_TRACE(std::string(screen) + ", seed " + std::to_string(seed) + ", " + std::to_string(actions) +
-                 " actions");
+                 " actions, scale " + std::to_string(scale));
     XServer server = start_xserver(screen);
     Display* dpy = XOpenDisplay(server.display.c_str());
     ASSERT_NE(dpy, nullptr);
     std::string home = "/tmp/ciphrona-soak-XXXXXX";
     ASSERT_NE(mkdtemp(home.data()), nullptr);  // no resource file: the built-in constants
-    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
-                                  {"HOME=" + home});
+    std::vector<std::string> args = {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"};
+    if (scale != 1) args.insert(args.end(), {"-s", std::to_string(scale)});
+    ChildProcess child = spawn_on(server, CIPHRONA_BINARY, args, {"HOME=" + home});
     Window panel = wait_for_window_named(dpy, "ciphrona");
     ASSERT_NE(panel, static_cast<Window>(None));
-    ASSERT_TRUE(wait_until([&] { return display_shows(dpy, panel, "0.00"); })) << "no 0.00 after start-up";
+    auto display_reads = [&](const std::string& text, std::string* why) {
+        if (scale == 1) return display_shows(dpy, panel, text, why);
+        std::string copied;
+        bool same = copied_display(dpy, panel, &copied, 3000) && copied == text;
+        if (!same && why != nullptr) *why = "the display copies as \"" + copied + "\"";
+        return same;
+    };
+    ASSERT_TRUE(wait_until([&] { return display_reads("0.00", nullptr); })) << "no 0.00 after start-up";
 
     Soak soak;
     soak.dpy = dpy;
     soak.panel = panel;
+    soak.scale = scale;
     soak.random.seed(seed);
     panel_origin(dpy, panel, &soak.panel_root_x, &soak.panel_root_y);
     WindowPosition where = window_position(dpy, panel);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     attributes.background_pixel = BlackPixel(dpy, DefaultScreen(dpy));
-    soak.cover = XCreateWindow(dpy, DefaultRootWindow(dpy), where.x + 20, where.y + 10, 250, 300, 0, CopyFromParent,
+    soak.cover = XCreateWindow(dpy, DefaultRootWindow(dpy), where.x + 20 * scale, where.y + 10 * scale,
+                               static_cast<unsigned>(250 * scale), static_cast<unsigned>(300 * scale), 0, CopyFromParent,
                                InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
     focus_window(dpy, panel);
     const std::string keys = soak_characters();
@@ -209,18 +239,27 @@ static void soak_session(const char* screen, unsigned seed, long actions) {
     // A register that holds an infinite value (a store division by zero) shows "Error", and each
     // repaint of the register window puts the calculator back into the error state, as formatting
     // any value that is not finite does; hide the window (MEM passes the error lock) and reset again.
-    if (viewable_register_window(dpy) != None) {
+    if (registers_window_shown(dpy, scale)) {
         type("M");
         ASSERT_TRUE(reset()) << "the program did not take MEM and the reset";
-        EXPECT_EQ(viewable_register_window(dpy), static_cast<Window>(None));
+        EXPECT_FALSE(registers_window_shown(dpy, scale));
     }
 
-    if (status_item_shows(dpy, panel, 108, "SCI")) type("\x0e");  // the session left scientific notation on
-    type("2+3=");
     std::string why;
-    EXPECT_TRUE(wait_until([&] { return display_shows(dpy, panel, "5.00", &why); })) << why;
-    EXPECT_TRUE(status_item_shows(dpy, panel, 108, "FIX"));
-    EXPECT_TRUE(status_item_shows(dpy, panel, 10, "DEC"));
+    if (scale == 1) {
+        if (status_item_shows(dpy, panel, 108, "SCI")) type("\x0e");  // the session left scientific notation on
+        type("2+3=");
+        EXPECT_TRUE(wait_until([&] { return display_reads("5.00", &why); })) << why;
+        EXPECT_TRUE(status_item_shows(dpy, panel, 108, "FIX"));
+        EXPECT_TRUE(status_item_shows(dpy, panel, 10, "DEC"));
+    } else {
+        // The status items are outline text here: a sum in scientific notation shows it was left on.
+        type("2+3=");
+        std::string copied;
+        ASSERT_TRUE(copied_display(dpy, panel, &copied));
+        if (copied != "5.00") type("\x0e" "\x7f" "2+3=");
+        EXPECT_TRUE(wait_until([&] { return display_reads("5.00", &why); })) << why;
+    }
     if (::testing::Test::HasFailure()) {  // keep what the panel showed, for the report
         char command[160];
         std::snprintf(command, sizeof command, "DISPLAY=%s import -window 0x%lx soak-panel-%u.png",
@@ -247,3 +286,6 @@ TEST(HardeningSoak, RandomSessionThenTheProgramStillAdds) {
 
 // The same, shorter, on an 8-bit screen, where the palette is allocated from a colour map.
 TEST(HardeningSoak, EightBitScreen) { soak_session("800x600x8", 20261223, 20000); }
+
+// The same at scale 2, with outline text (and windows of its own at the drawing seam's each).
+TEST(HardeningSoak, ScaleTwo) { soak_session("1600x1200x24", 20261224, 20000, 2); }
