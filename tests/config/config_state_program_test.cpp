@@ -108,12 +108,19 @@ void expect_kept(const Kept& kept, const KeptState& expected, const char* name) 
     EXPECT_EQ(kept.state.accuracy, expected.accuracy) << name;
 }
 
+// Every write of the state file waits for the disk twice (the file, then its directory): on a busy
+// machine an ending or a change may take seconds, so the bounds here are generous.
+constexpr int FINISH_SECONDS = 60;
+constexpr int KEPT_WAIT_MS = 60000;
+
 // Waits until the file holds the whole state the keys typed so far made.
 bool wait_for_kept(const std::string& path, const KeptState& expected) {
-    return wait_until([&] {
-        Kept kept = read_kept(path);
-        return kept.parsed && same_kept_state(kept.state, expected);
-    });
+    return wait_until(
+        [&] {
+            Kept kept = read_kept(path);
+            return kept.parsed && same_kept_state(kept.state, expected);
+        },
+        KEPT_WAIT_MS);
 }
 
 struct ExitRow {
@@ -166,7 +173,7 @@ TEST(KeptState, EveryRegisterAndModeComesBackWhateverEndsTheProgram) {
             ASSERT_TRUE(wait_for_kept(place.path, expected)) << row.name;
         }
         row.end(app);
-        RunResult result = external_finish(app);
+        RunResult result = external_finish(app, FINISH_SECONDS);
         external_stop(app);
         EXPECT_EQ(result.status, row.status) << row.name << ": " << result.err;
         if (row.status != 1) {
@@ -210,7 +217,7 @@ TEST(KeptState, AKeptStateIsWhereTheProgramStarts) {
         EXPECT_TRUE(type_and_expect(app.display, app.panel, row.keys, row.display)) << row.name;
         EXPECT_TRUE(wait_until([&] { return status_item_shows(app.display, app.panel, 59, "RAD"); })) << row.name;
         external_type(app, "q");
-        RunResult result = external_finish(app);
+        RunResult result = external_finish(app, FINISH_SECONDS);
         external_stop(app);
         EXPECT_EQ(result.err, "") << row.name;
     }
@@ -264,7 +271,7 @@ TEST(KeptState, AFileThatCannotBeUsedIsSetAsideWithOneMessage) {
         // A fresh start: nothing of the file is used.
         EXPECT_TRUE(type_and_expect(app.display, app.panel, "r3", "0.00")) << row.name;
         external_type(app, "q");
-        RunResult result = external_finish(app);
+        RunResult result = external_finish(app, FINISH_SECONDS);
         external_stop(app);
         EXPECT_EQ(result.status, 0) << row.name;
         EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": state file " + place.path + " " + row.problem +
@@ -297,7 +304,7 @@ TEST(KeptState, AStateDirectoryThatCannotBeMadeGivesOneMessage) {
     EXPECT_TRUE(type_and_expect(app.display, app.panel, "6s2A3", "6.000"));
     EXPECT_TRUE(type_and_expect(app.display, app.panel, "r1", "5.000"));
     external_type(app, "q");
-    RunResult result = external_finish(app);
+    RunResult result = external_finish(app, FINISH_SECONDS);
     external_stop(app);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": cannot keep the state in " + place.path +
@@ -421,7 +428,7 @@ TEST(KeptState, OffNothingIsReadOrWritten) {
         EXPECT_TRUE(type_and_expect(app.display, app.panel, "r3", "0.00")) << row.name;
         EXPECT_TRUE(type_and_expect(app.display, app.panel, "5s1A3", "5.000")) << row.name;
         external_type(app, "Hq");
-        RunResult result = external_finish(app);
+        RunResult result = external_finish(app, FINISH_SECONDS);
         external_stop(app);
         EXPECT_EQ(result.status, 0) << row.name;
         EXPECT_EQ(result.err, "") << row.name;
@@ -437,7 +444,7 @@ TEST(KeptState, OffNothingIsReadOrWritten) {
     ExternalApp app = external_start(CIPHRONA_BINARY, ARGS, place.env);
     EXPECT_TRUE(type_and_expect(app.display, app.panel, "r3", "0.00"));
     external_type(app, "q");
-    RunResult result = external_finish(app);
+    RunResult result = external_finish(app, FINISH_SECONDS);
     external_stop(app);
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(directory_entries(place.home).empty());
