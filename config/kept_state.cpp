@@ -16,6 +16,7 @@
 #include "engine/trigonometry.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/preferences.h"
 
 #include <bit>
 #include <cmath>
@@ -245,9 +246,7 @@ void apply_kept_state(const KeptState& state, unsigned present) {
 
 }  // namespace
 
-bool keep_state_word(const char* word) {
-    return same_word(word, "true") || same_word(word, "on") || same_word(word, "yes") || same_word(word, "1");
-}
+bool keep_state_word(const char* word) { return switch_word(word) == 1; }
 
 long format_kept_state(const KeptState& state, char* text, long size) {
     long used = 0;
@@ -358,8 +357,7 @@ bool same_kept_state(const KeptState& a, const KeptState& b) {
 }
 
 void restore_kept_state() {
-    const char* word = XGetDefault(frontend.connection, options.program_name, "keepState");
-    if (word == nullptr || !keep_state_word(word)) return;
+    if (!read_switch(frontend.connection, "keepState")) return;
     if (!state_directory(run.directory) || !state_file_name(run.path, run.directory, STATE_FILE_NAME)) {
         std::fprintf(stderr, "%s: keepState: no state directory (HOME is unset or the name too long); nothing is kept\n",
                      options.program_name);

@@ -84,14 +84,6 @@ bool read_choice(Display* dpy, const char* resource, const char* on_word, const 
     return false;
 }
 
-bool read_switch(Display* dpy, const char* resource) {
-    const char* value = XGetDefault(dpy, window_options.program_name, resource);
-    if (value == nullptr) return false;
-    for (const Word& word : SWITCH_WORDS)
-        if (same_word(value, word.text)) return word.on;
-    complain(resource, value);
-    return false;
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -158,4 +150,18 @@ void read_preferences(Display* dpy) {
     preferences.ctrl_c_copies = read_choice(dpy, "ctrlC", "copy", "cos");
     preferences.caps_lock_ignored = read_choice(dpy, "capsLock", "ignore", "letters");
     preferences.group_digits = read_switch(dpy, "groupDigits");
+}
+
+int switch_word(const char* word) {
+    for (const Word& known : SWITCH_WORDS)
+        if (same_word(word, known.text)) return known.on ? 1 : 0;
+    return -1;
+}
+
+bool read_switch(Display* dpy, const char* resource) {
+    const char* value = XGetDefault(dpy, window_options.program_name, resource);
+    if (value == nullptr) return false;
+    const int on = switch_word(value);
+    if (on < 0) complain(resource, value);
+    return on == 1;
 }

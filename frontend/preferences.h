@@ -31,6 +31,13 @@ extern const unsigned char DARK_PALETTE_RGB[PALETTE_SIZE][3];
 // trip). A value it does not know is named in one line on standard error and leaves that preference off.
 void read_preferences(Display* dpy);
 
+// A yes-or-no resource's word, in any case: 1 for true, on, yes and 1; 0 for false, off, no and 0; -1 for
+// anything else.
+int switch_word(const char* word);
+// A yes-or-no resource of the program's: off when it is not given, and off with one line on standard
+// error when its word is none of those.
+bool read_switch(Display* dpy, const char* resource);
+
 // "#rrggbb" into a colour; false, leaving it alone, for anything else.
 bool read_colour(const char* text, unsigned char (&rgb)[3]);
 // The decimal separator LC_NUMERIC names in locale `name` ("" for the environment's), '.' or ',';

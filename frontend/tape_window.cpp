@@ -14,13 +14,13 @@
 #include "frontend/drawing.h"
 #include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
+#include "frontend/preferences.h"
 #include "frontend/selection.h"
 #include "frontend/window_options.h"
 #include "frontend/wm_properties.h"
 
 #include <X11/keysym.h>
 
-#include <strings.h>
 
 TapeState tape;
 
@@ -39,11 +39,6 @@ long line_on_row(int row) {
     if (count < visible) first = oldest_line();
     const long n = first + row;
     return n >= oldest_line() && n <= last ? n : -1;
-}
-
-bool is_true_word(const char* word) {
-    return strcasecmp(word, "true") == 0 || strcasecmp(word, "on") == 0 || strcasecmp(word, "yes") == 0 ||
-           strcasecmp(word, "1") == 0;
 }
 
 void make_window() {
@@ -101,8 +96,7 @@ void tape_line(const char* text, int number_start, int number_length, int kind) 
 }
 
 void start_tape() {
-    const char* word = XGetDefault(frontend.connection, window_options.program_name, "tape");
-    if (word == nullptr || !is_true_word(word)) return;
+    if (!read_switch(frontend.connection, "tape")) return;
     // Shown once the panel is: by then a window manager has framed it, and the tape goes below the frame.
     tape_recording = true;
     tape.shown_with_panel = true;
