@@ -69,6 +69,9 @@ void write_tape_anew() {
         used = length < 0 ? -1 : used + length;
     }
     if (used < 0) return;  // never: the text has room for the ring's longest lines
+    // What an earlier rewrite that was killed left beside the file goes first: the scan of the
+    // directory is made only when a rewrite is, not at every start.
+    remove_stale_temporaries(run.path);
     if (!make_state_directory(run.directory) || !replace_state_file(run.path, run.text, used))
         report_write_failure(std::strerror(errno));
 }
@@ -166,10 +169,10 @@ bool is_passed_over(const char* line, long length) {
     return at == length || line[at] == '#';
 }
 
-// The lines of the file's text from `start`: checked, or (with `take`) handed to the tape. A last line
+// The lines of the file's text from `start`: checked, or (with `take`) handed over. A last line
 // without its newline is where a kill cut a write short, and is dropped. `numbered` when the text
 // starts at the file's first line.
-bool read_tape_lines(const char* text, long start, long length, bool take, bool numbered,
+bool read_tape_lines(const char* text, long start, long length, void (*take)(const TapeEntry& line), bool numbered,
                      char (&problem)[TEXT_SIZE]) {
     long at = start;
     int line_number = 1;
@@ -189,12 +192,14 @@ bool read_tape_lines(const char* text, long start, long length, bool take, bool 
                     copy_text(problem, "holds a line that is not understood");
                 return false;
             }
-            if (take) tape_line(line.text, line.number_start, line.number_length, line.kind);
+            if (take != nullptr) take(line);
         }
         at = newline - text + 1;
     }
     return true;
 }
+
+void take_line(const TapeEntry& line) { tape_line(line.text, line.number_start, line.number_length, line.kind); }
 
 // Reads the file into the tape; a file that cannot be used is set aside with one message. False when
 // the file must not be written this run (it could not be set aside).
@@ -206,32 +211,12 @@ bool read_kept_tape(bool* lines_read) {
     const long made_before = tape.made;
     switch (read_state_file_end(run.path, run.text, TAPE_FILE_READ_SIZE, &length, &skipped, head, sizeof head)) {
         case STATE_READ_ABSENT: return true;
-        case STATE_READ_OK: {
-            long start = 0;
-            bool usable = true;
-            if (skipped > 0) {
-                // The lines from the first whole one in what was read.
-                usable = check_first_line(head, static_cast<long>(std::strlen(head)), problem);
-                const char* newline = static_cast<const char*>(std::memchr(run.text, '\n', static_cast<std::size_t>(length)));
-                start = newline != nullptr ? newline - run.text + 1 : length;
-            } else if (length > 0) {
-                const char* newline = static_cast<const char*>(std::memchr(run.text, '\n', static_cast<std::size_t>(length)));
-                // A file whose first line was cut short by a kill: nothing in it yet.
-                const long first_length = static_cast<long>(std::strlen(TAPE_FIRST_LINE));
-                if (newline == nullptr && std::strncmp(run.text, TAPE_FIRST_LINE,
-                                                       static_cast<std::size_t>(length < first_length ? length : first_length)) == 0)
-                    return true;
-                usable = check_first_line(run.text, length, problem);
-                start = newline != nullptr ? newline - run.text + 1 : length;
-            }
-            if (usable) usable = read_tape_lines(run.text, start, length, false, skipped == 0, problem);
-            if (usable) {
-                read_tape_lines(run.text, start, length, true, skipped == 0, problem);
+        case STATE_READ_OK:
+            if (read_tape_text(run.text, length, skipped, head, take_line, problem)) {
                 *lines_read = tape.made != made_before;
                 return true;
             }
             break;
-        }
         case STATE_READ_NOT_REGULAR: copy_text(problem, "is not a regular file"); break;
         case STATE_READ_TOO_LONG: copy_text(problem, "is too long"); break;  // never: its end is read
         case STATE_READ_FAILED:
@@ -282,6 +267,29 @@ bool parse_tape_record(const char* text, long length, TapeEntry* line) {
     return true;
 }
 
+bool read_tape_text(const char* text, long length, long skipped, const char* head,
+                    void (*take)(const TapeEntry& line), char (&problem)[TEXT_SIZE]) {
+    long start = 0;
+    if (skipped > 0) {
+        // The lines from the first whole one in what was read.
+        if (!check_first_line(head, static_cast<long>(std::strlen(head)), problem)) return false;
+        const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(length)));
+        start = newline != nullptr ? newline - text + 1 : length;
+    } else if (length > 0) {
+        const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(length)));
+        // A file whose first line a kill cut short: nothing in it yet.
+        char first[TEXT_SIZE];
+        const int first_length = std::snprintf(first, sizeof first, "%s%d\n", TAPE_FIRST_LINE, TAPE_FORMAT_VERSION);
+        if (newline == nullptr && length < first_length && std::strncmp(text, first, static_cast<std::size_t>(length)) == 0)
+            return true;
+        if (!check_first_line(text, length, problem)) return false;
+        start = newline != nullptr ? newline - text + 1 : length;
+    }
+    if (!read_tape_lines(text, start, length, nullptr, skipped == 0, problem)) return false;
+    if (take != nullptr) read_tape_lines(text, start, length, take, skipped == 0, problem);
+    return true;
+}
+
 void restore_kept_tape() {
     const char* word = XGetDefault(frontend.connection, options.program_name, "keepState");
     if (word == nullptr || !keep_state_word(word)) return;
@@ -289,7 +297,6 @@ void restore_kept_tape() {
     if (!state_directory(run.directory) || !state_file_name(run.path, run.directory, TAPE_FILE_NAME)) return;
     bool lines_read = false;
     if (!read_kept_tape(&lines_read)) return;
-    remove_stale_temporaries(run.path);
     run.on = true;
     after_tape_line = keep_tape_line;
     if (lines_read) tape_recording = true;

@@ -28,6 +28,13 @@ long format_tape_record(const TapeEntry& line, char* text, long size);
 // not one.
 bool parse_tape_record(const char* text, long length, TapeEntry* line);
 
+// A tape file's end as read at start-up (`length` bytes, terminated), `skipped` bytes after its start,
+// and `head` the file's first bytes when some were skipped: false with problem naming what is wrong
+// ("is not a tape file", "line 3 is not understood", ...) when the file cannot be used; else each of
+// its lines in turn goes to `take` (when set). A last line without its newline is dropped.
+bool read_tape_text(const char* text, long length, long skipped, const char* head,
+                    void (*take)(const TapeEntry& line), char (&problem)[TEXT_SIZE]);
+
 // At start-up, after the state: with keepState on, reads the file's newest lines into the tape, sets
 // aside a file it cannot use, and arranges for every later line to be appended. Lines are recorded
 // from start-up when the file held some (so that a kept tape has no gaps), else from the tape's first

@@ -1,5 +1,5 @@
 // The paper tape kept between runs by the real program: its lines back after QUIT and SIGTERM, the
-// file held to its bound with the newest lines, files that cannot be used set aside with one message,
+// file held to its bound with the newest lines (and a killed rewrite's temporary removed), files that cannot be used set aside with one message,
 // a kill -9 at any moment leaving a usable file, and nothing read or written with keepState off.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
@@ -20,7 +20,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +123,14 @@ bool file_holds(const std::string& path, const std::vector<std::string>& texts) 
     });
 }
 
+// A process number that no process has now: one of a child that has ended.
+pid_t ended_process() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
 struct EndRow {
     const char* name;
     std::function<void(ExternalApp&)> end;
@@ -178,6 +189,11 @@ TEST(KeptTape, TheFileIsHeldToItsBoundWithTheNewestLines) {
         text += "O 0 " + std::to_string(line.size() - 2) + " " + line + "\n";
     }
     write_scratch_file(place.path, text);
+    // A temporary that a rewrite killed long ago left: the next rewrite removes it.
+    const std::string stale = place.path + "." + std::to_string(ended_process()) + ".new";
+    write_scratch_file(stale, "torn");
+    const timespec long_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), long_ago, 0), 0);
     ExternalApp app = external_start(CIPHRONA_BINARY, ARGS, place.env);
     external_type(app, "7+");
     std::vector<std::string> newest(texts.end() - (TAPE_LINES - 1), texts.end());
@@ -186,6 +202,7 @@ TEST(KeptTape, TheFileIsHeldToItsBoundWithTheNewestLines) {
     struct stat status;
     ASSERT_EQ(stat(place.path.c_str(), &status), 0);
     EXPECT_LE(status.st_size, TAPE_FILE_LIMIT);
+    EXPECT_NE(access(stale.c_str(), F_OK), 0) << "the temporary of a killed rewrite";
     // Lines go on being appended.
     external_type(app, "8+");
     newest.push_back("8.00 +");
