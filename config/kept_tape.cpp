@@ -280,7 +280,8 @@ bool read_tape_text(const char* text, long length, long skipped, const char* hea
         // A file whose first line a kill cut short: nothing in it yet.
         char first[TEXT_SIZE];
         const int first_length = std::snprintf(first, sizeof first, "%s%d\n", TAPE_FIRST_LINE, TAPE_FORMAT_VERSION);
-        if (newline == nullptr && length < first_length && std::strncmp(text, first, static_cast<std::size_t>(length)) == 0)
+        if (newline == nullptr && length < first_length &&
+            std::strncmp(text, first, static_cast<std::size_t>(length)) == 0)
             return true;
         if (!check_first_line(text, length, problem)) return false;
         start = newline != nullptr ? newline - text + 1 : length;

@@ -1,6 +1,7 @@
 // The paper tape kept between runs by the real program: its lines back after QUIT and SIGTERM, the
-// file held to its bound with the newest lines (and a killed rewrite's temporary removed), files that cannot be used set aside with one message,
-// a kill -9 at any moment leaving a usable file, and nothing read or written with keepState off.
+// file held to its bound with the newest lines (and a killed rewrite's temporary removed), files
+// that cannot be used set aside with one message, a kill -9 at any moment leaving a usable file, and
+// nothing read or written with keepState off.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "config/kept_tape.h"
@@ -224,7 +225,8 @@ TEST(KeptTape, AFileThatCannotBeUsedIsSetAsideWithOneMessage) {
         {"fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "is not a regular file"},
         {"directory", [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0700), 0); },
          "is not a regular file"},
-        {"binary_junk", [](const std::string& path) { write_scratch_file(path, std::string("\x7f" "ELF\x02\x01\0\0junk", 12)); },
+        {"binary_junk",
+         [](const std::string& path) { write_scratch_file(path, std::string("\x7f" "ELF\x02\x01\0\0junk", 12)); },
          "is not a tape file"},
         {"foreign", [](const std::string& path) { write_scratch_file(path, "12 + 3 = 15\n"); }, "is not a tape file"},
         {"future_version", [](const std::string& path) { write_scratch_file(path, "ciphrona tape 9\nO 0 4 1.00 +\n"); },

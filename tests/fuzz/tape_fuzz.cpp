@@ -38,7 +38,8 @@ long read_with(const std::string& file, char* buffer, long size) {
     char head[64];
     StateRead read = read_state_file_end(file.c_str(), buffer, size, &length, &skipped, head, sizeof head);
     if (read != STATE_READ_OK) fuzz_fail("read_state_file_end refused a regular file (%d)", static_cast<int>(read));
-    if (length > size - 1 || length < 0 || skipped < 0) fuzz_fail("read %ld bytes, %ld skipped, into %ld", length, skipped, size);
+    if (length > size - 1 || length < 0 || skipped < 0)
+        fuzz_fail("read %ld bytes, %ld skipped, into %ld", length, skipped, size);
     char problem[TEXT_SIZE] = "";
     lines_taken = 0;
     if (!read_tape_text(buffer, length, skipped, head, check_line, problem)) {
