@@ -3,6 +3,7 @@
 
 #include "config/help.h"
 #include "config/kept_state.h"
+#include "config/kept_tape.h"
 #include "config/options.h"
 #include "config/resource_file.h"
 #include "engine/calc_state.h"
@@ -55,6 +56,7 @@ void start_program(int argc, char** argv) {
     restore_kept_state();
     input.held_button = 0;
     clear_all();
+    restore_kept_tape();
     create_windows(argc, argv);
     start_input();
     start_tape();

@@ -81,29 +81,33 @@ bool make_state_directory(const char* directory) {
     }
 }
 
-StateRead read_state_file(const char* path, char* buffer, long size, long* length) {
-    *length = 0;
-    int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+namespace {
+
+// Opens a regular file for reading without following a symbolic link or waiting on a FIFO.
+StateRead open_regular(const char* path, int* fd, struct stat* status) {
+    *fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (*fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return STATE_READ_ABSENT;
         return errno == ELOOP ? STATE_READ_NOT_REGULAR : STATE_READ_FAILED;
     }
-    struct stat status;
-    if (fstat(fd, &status) != 0) {
+    StateRead result = STATE_READ_OK;
+    if (fstat(*fd, status) != 0) result = STATE_READ_FAILED;
+    else if (!S_ISREG(status->st_mode)) result = STATE_READ_NOT_REGULAR;
+    if (result != STATE_READ_OK) {
         int saved = errno;
-        close(fd);
+        close(*fd);
         errno = saved;
-        return STATE_READ_FAILED;
     }
-    if (!S_ISREG(status.st_mode)) {
-        close(fd);
-        return STATE_READ_NOT_REGULAR;
-    }
-    // At most one byte past what fits is asked for, to tell a file that fits from one that does not.
-    long room = size - 1;
+    return result;
+}
+
+// Reads from fd's offset into buffer (room bytes at most); with `refuse_more`, one byte more is asked
+// for to tell a file that fits from one that does not. Closes fd.
+StateRead read_open_file(int fd, char* buffer, long room, bool refuse_more, long* length) {
     long total = 0;
     for (;;) {
         char* at = buffer + total;
+        if (total >= room && !refuse_more) break;
         long wanted = total < room ? room - total : 1;
         char spare;
         ssize_t got = read(fd, total < room ? at : &spare, static_cast<std::size_t>(wanted));
@@ -125,6 +129,42 @@ StateRead read_state_file(const char* path, char* buffer, long size, long* lengt
     buffer[total] = '\0';
     *length = total;
     return STATE_READ_OK;
+}
+
+}  // namespace
+
+StateRead read_state_file(const char* path, char* buffer, long size, long* length) {
+    *length = 0;
+    int fd = -1;
+    struct stat status;
+    StateRead opened = open_regular(path, &fd, &status);
+    if (opened != STATE_READ_OK) return opened;
+    return read_open_file(fd, buffer, size - 1, true, length);
+}
+
+StateRead read_state_file_end(const char* path, char* buffer, long size, long* length, long* skipped, char* head,
+                              long head_size) {
+    *length = 0;
+    *skipped = 0;
+    head[0] = '\0';
+    int fd = -1;
+    struct stat status;
+    StateRead opened = open_regular(path, &fd, &status);
+    if (opened != STATE_READ_OK) return opened;
+    const long room = size - 1;
+    if (status.st_size > room) {
+        ssize_t got = pread(fd, head, static_cast<std::size_t>(head_size - 1), 0);
+        head[got > 0 ? got : 0] = '\0';
+        *skipped = static_cast<long>(status.st_size) - room;
+        if (lseek(fd, *skipped, SEEK_SET) < 0) {
+            int saved = errno;
+            close(fd);
+            errno = saved;
+            return STATE_READ_FAILED;
+        }
+    }
+    // A file that grows meanwhile is read no further than the buffer.
+    return read_open_file(fd, buffer, room, false, length);
 }
 
 bool replace_state_file(const char* path, const char* text, long length) {

@@ -31,6 +31,12 @@ enum StateRead {
 // NUL) without following a symbolic link or waiting on a FIFO; length gets the bytes read.
 StateRead read_state_file(const char* path, char* buffer, long size, long* length);
 
+// Reads the end of a regular file as read_state_file reads it whole: all of it when it fits, else its
+// last size - 1 bytes, with `skipped` the bytes before them (0 when all of it is read) and `head` (when
+// something is skipped) the file's first head_size - 1 bytes, terminated. Never STATE_READ_TOO_LONG.
+StateRead read_state_file_end(const char* path, char* buffer, long size, long* length, long* skipped, char* head,
+                              long head_size);
+
 // Replaces the file by one holding exactly text: a temporary file in the same directory (named
 // after the process, so that two instances never write the same one) is written, flushed to the
 // disk, renamed over the old file, and the directory flushed. Readers see the old file or the new

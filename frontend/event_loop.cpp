@@ -99,6 +99,10 @@ int on_enter(XEvent* event) {
 }
 int on_leave(XEvent* event) { return tape_crossing(&event->xcrossing) ? EV_NONE : EV_POINTER_LEFT; }
 int on_expose(XEvent* event) { return collapse_exposures(event); }
+int on_visibility(XEvent* event) {
+    tape_visibility(&event->xvisibility);
+    return EV_NONE;
+}
 
 int on_client_message(XEvent* event) {
     switch (window_manager_message(&event->xclient)) {
@@ -156,6 +160,7 @@ constexpr std::array<EventHandler, LASTEvent> make_handlers() {
     handler[EnterNotify] = on_enter;
     handler[LeaveNotify] = on_leave;
     handler[Expose] = on_expose;
+    handler[VisibilityNotify] = on_visibility;
     handler[ClientMessage] = on_client_message;
     handler[SelectionRequest] = on_selection_request;
     handler[SelectionClear] = on_selection_clear;

@@ -6,6 +6,12 @@
 // The window shows the newest lines that fit, from the top; a new line brings the view back to the
 // newest. A copied line's number is drawn inverted, as the display's is, while the program holds the
 // selections with it.
+//
+// A new line at the bottom of a full window moves the lines above it up by one step within the
+// server (XCopyArea) and draws only itself, leaving the same pixels as a repaint of the whole window:
+// each line draws within its own step, so the moved pixels are those the lines would draw one step
+// higher. The copy is made only while the server reports the whole window visible, so that every
+// pixel it reads is there; otherwise, or when a font's lines would overlap, the window is repainted.
 #include "frontend/tape_window.h"
 
 #include "engine/calc_state.h"
@@ -23,8 +29,11 @@
 
 
 TapeState tape;
+void (*after_tape_line)();
 
 namespace {
+
+GC copy_gc;  // for moving the window's pixels: no GraphicsExpose or NoExpose events
 
 long oldest_line() { return tape.made > TAPE_LINES ? tape.made - TAPE_LINES : 0; }
 long line_count() { return tape.made - oldest_line(); }
@@ -53,7 +62,12 @@ void make_window() {
                                       frontend.black_pixel, frontend.white_pixel);
     XSelectInput(dpy, tape.window,
                  ExposureMask | StructureNotifyMask | ButtonPressMask | KeyPressMask | EnterWindowMask |
-                     LeaveWindowMask);
+                     LeaveWindowMask | VisibilityChangeMask);
+    if (copy_gc == nullptr) {
+        XGCValues values{};
+        values.graphics_exposures = False;
+        copy_gc = XCreateGC(dpy, tape.window, GCGraphicsExposures, &values);
+    }
     set_tape_properties(tape.window, at.x, at.y);
 }
 
@@ -80,6 +94,44 @@ void draw_row(int row) {
               line.number_length);
 }
 
+// The top of row 0's step: where its highlight box begins, the most any of its drawing reaches up.
+// Row n's step starts n steps below. False when a row's drawing is taller than a step.
+bool row_steps(int* top, int* step) {
+    const FontExtents extents = font_extents(FONT_NORMAL);
+    const Rect box = tape_highlight_box(0, 0, 0, extents.ascent, extents.descent);
+    *top = box.y;
+    *step = tape_line_baseline(1) - tape_line_baseline(0);
+    return box.height <= *step;
+}
+
+// The newest line was added with the view at the newest, `before` lines on the tape until then.
+void draw_newest_line(long before) {
+    const int visible = tape_visible_lines();
+    if (before < visible) {
+        draw_row(static_cast<int>(before));  // a row left blank until now
+        return;
+    }
+    int top = 0, step = 0;
+    if (!tape.unobscured || copy_gc == nullptr || !row_steps(&top, &step)) {
+        paint_tape();
+        return;
+    }
+    Display* dpy = frontend.connection;
+    const int width = tape_window_width(), height = tape_window_height();
+    XCopyArea(dpy, tape.window, tape.window, copy_gc, 0, step, static_cast<unsigned>(width),
+              static_cast<unsigned>(height - step), 0, 0);
+    // What the oldest row drew above its step moved above row 0's: blank there.
+    if (top > 0) fill_rect(tape.window, 0, 0, width, top, PAL_WHITE);
+    // The rows whose steps reach into the bottom step, which the copy did not fill, drawn afresh in
+    // steps of their own.
+    int first = (height - step - top) / step;
+    if (first > visible - 1) first = visible - 1;
+    if (first < 0) first = 0;
+    const int from = top + first * step;
+    fill_rect(tape.window, 0, from, width, height - from, PAL_WHITE);
+    for (int row = first; row < visible; row++) draw_row(row);
+}
+
 }  // namespace
 
 void tape_line(const char* text, int number_start, int number_length, int kind) {
@@ -89,10 +141,22 @@ void tape_line(const char* text, int number_start, int number_length, int kind) 
     line.number_start = static_cast<unsigned char>(number_start);
     line.number_length = static_cast<unsigned char>(number_length);
     line.kind = static_cast<unsigned char>(kind);
-    if (tape.marked == tape.made - TAPE_LINES + 1) unmark_tape();  // the marked line goes
+    const long before = line_count();
+    const bool at_newest = tape.scrolled == 0;
+    bool drawn = false;
+    if (tape.marked == tape.made - TAPE_LINES + 1) {
+        unmark_tape();  // the marked line goes
+        drawn = true;
+    }
     tape.made++;
     tape.scrolled = 0;
-    if (tape.shown) paint_tape();
+    if (tape.shown && tape.window != None) {
+        if (at_newest && !drawn)
+            draw_newest_line(before);
+        else
+            paint_tape();
+    }
+    if (after_tape_line != nullptr) after_tape_line();
 }
 
 void start_tape() {
@@ -116,6 +180,7 @@ void toggle_tape_window() {
     if (!tape.shown) {
         XWithdrawWindow(dpy, tape.window, frontend.screen);
         tape.pointer_inside = false;
+        tape.unobscured = false;
         return;
     }
     tape_recording = true;
@@ -130,6 +195,14 @@ void paint_tape() {
     if (!tape.shown || tape.window == None) return;
     clear_window(tape.window, PAL_WHITE);
     for (int row = 0; row < tape_visible_lines(); row++) draw_row(row);
+}
+
+bool tape_visibility(const XVisibilityEvent* visibility) {
+    if (tape.window == None || visibility->window != tape.window) return false;
+    // Only the server's own word counts: a made-up one could have pixels copied that are not there.
+    if (visibility->send_event) return true;
+    tape.unobscured = visibility->state == VisibilityUnobscured;
+    return true;
 }
 
 void scroll_tape(int lines) {
@@ -213,4 +286,5 @@ void tape_window_gone() {
     tape.window = None;
     tape.shown = false;
     tape.pointer_inside = false;
+    tape.unobscured = false;
 }

@@ -27,6 +27,7 @@ struct TapeState {
     bool shown;                   // the window is mapped (or asked to be)
     bool pointer_inside;          // the pointer is in the window
     bool shown_with_panel;        // the resource asks for the tape: shown with the panel's first exposure
+    bool unobscured;              // the server's last word: all of the window is visible
 };
 extern TapeState tape;
 
@@ -41,6 +42,10 @@ void toggle_tape_window();
 Window tape_window();
 // Draws what the tape shows: the newest lines that fit, or those it is scrolled back to.
 void paint_tape();
+// A VisibilityNotify of the tape window; false for one of another window.
+bool tape_visibility(const XVisibilityEvent* visibility);
+// Called after each line the ring takes in, when set (by the layer above the front end).
+extern void (*after_tape_line)();
 // Scroll back (positive) or forward by `lines`, held between the newest lines and the oldest.
 void scroll_tape(int lines);
 

@@ -1,6 +1,6 @@
-// Where the two windows are placed: the given position held to the 16-bit coordinates, counted from
-// the right or bottom edge, and the register window beside the panel with and without a frame. Pure
-// geometry: no X server.
+// Where the windows are placed: the given position held to the 16-bit coordinates, counted from the
+// right or bottom edge, the register window beside the panel and the tape below it, with and without
+// a frame. Pure geometry: no X server.
 #include <gtest/gtest.h>
 
 #include "frontend/layout.h"
@@ -89,6 +89,42 @@ TEST(LayoutPlacement, RegisterWindowBesideTheFramedPanel) {
         Point at = register_window_beside(row.panel);
         EXPECT_EQ(at.x, row.registers.x) << row.what;
         EXPECT_EQ(at.y, row.registers.y) << row.what;
+    }
+}
+
+struct BelowRow {
+    const char* what;
+    int scale;
+    FramedPanel panel;  // inside x, inside y, width, border, frame left, right, top
+    long frame_bottom;
+    Point tape;
+};
+
+TEST(LayoutPlacement, TapeWindowBelowTheFramedPanel) {
+    // At scale 1 the tape's left edge is the frame's, its top 15 below the frame's bottom edge: the
+    // panel is 387 high inside its border. It is held within the 16-bit coordinates: across up to
+    // 32767 - 309 - 4 = 32454, down up to 32767 - 200 - 4 = 32563.
+    const BelowRow rows[] = {
+        // what                      scale  panel                                   bottom  tape
+        {"unframed at 0, 0",             1, {2, 2, 309, 2, 0, 0, 0},                0,      {0, 406}},
+        {"framed, no border of its own", 1, {105, 130, 309, 0, 1, 1, 25},           1,      {104, 533}},
+        {"framed, with its border",      1, {50, 60, 309, 2, 4, 4, 20},             4,      {44, 468}},
+        {"a deeper frame at the bottom", 1, {50, 60, 309, 2, 4, 4, 20},             30,     {44, 494}},
+        {"left of the screen",           1, {-400, 10, 309, 2, 0, 0, 0},            0,      {-402, 414}},
+        {"far right",                    1, {32760, 10, 309, 2, 0, 0, 0},           0,      {32454, 414}},
+        {"far left",                     1, {-40000, 10, 309, 2, 0, 0, 0},          0,      {-32768, 414}},
+        {"far above",                    1, {10, -40000, 309, 2, 0, 0, 0},          0,      {8, -32768}},
+        {"far below",                    1, {10, 40000, 309, 2, 0, 0, 0},           0,      {8, 32563}},
+        {"the largest believed frame",   1, {1000, 1000, 309, 2, 1000, 1000, 1000}, 1000,   {-2, 2404}},
+        {"scale 2, unframed at 0, 0",    2, {4, 4, 618, 4, 0, 0, 0},                0,      {0, 812}},
+        {"scale 2, far below",           2, {4, 40000, 618, 4, 0, 0, 0},            0,      {0, 32359}},
+        {"scale 3, framed",              3, {100, 200, 927, 0, 3, 3, 60},           3,      {97, 1409}},
+    };
+    for (const BelowRow& row : rows) {
+        AtScale scale(row.scale);
+        Point at = tape_window_below(row.panel, row.frame_bottom);
+        EXPECT_EQ(at.x, row.tape.x) << row.what;
+        EXPECT_EQ(at.y, row.tape.y) << row.what;
     }
 }
 

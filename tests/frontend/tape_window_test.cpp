@@ -1,6 +1,7 @@
 // The paper tape's window on a private X server: shown by F2 or the tape resource, its lines drawn,
 // a click copying a line's number to the selections, the wheel and Page Up/Down scrolling it,
-// Ctrl+Insert over it copying the whole tape, its identity under openbox, and scale 2.
+// Ctrl+Insert over it copying the whole tape, its identity under openbox, and scale 2; lines added by
+// moving the window's pixels leave what a whole repaint draws.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
@@ -110,6 +111,53 @@ std::string selection_text(const char* selection) {
     if (!came || notify.xselection.property == None) return "(none)";
     PropertyValue value = read_property(dpy, requestor, "TAPE_TEST");
     return value.bytes;
+}
+
+
+// The tape window's pixels, once the program's drawing has reached the server.
+std::vector<unsigned long> tape_pixels() {
+    XSync(frontend.connection, False);
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(test_display(), tape.window, 0, 0, static_cast<unsigned>(tape_window_width()),
+                              static_cast<unsigned>(tape_window_height()), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int y = 0; y < tape_window_height(); y++)
+        for (int x = 0; x < tape_window_width(); x++) pixels.push_back(XGetPixel(image, x, y));
+    XDestroyImage(image);
+    return pixels;
+}
+
+int differing(const std::vector<unsigned long>& a, const std::vector<unsigned long>& b) {
+    if (a.size() != b.size()) return -1;
+    int count = 0;
+    for (std::size_t i = 0; i < a.size(); i++) count += a[i] != b[i];
+    return count;
+}
+
+struct RepaintRow {
+    const char* name;
+    const char* keys;    // typed after the previous rows'
+    int click_row;       // a window row clicked first to mark its line, or -1
+};
+
+// After each series of lines, the window holds what an Expose makes it draw whole.
+void expect_lines_drawn_as_a_repaint(const RepaintRow* rows, std::size_t count) {
+    for (std::size_t i = 0; i < count; i++) {
+        const RepaintRow& row = rows[i];
+        if (row.click_row >= 0) click_in_tape(tape_text_x() + 2, tape_line_baseline(row.click_row) - 4);
+        focus_panel();
+        type_keys(row.keys);
+        const std::vector<unsigned long> drawn = tape_pixels();
+        ASSERT_FALSE(drawn.empty()) << row.name;
+        XClearArea(test_display(), tape.window, 0, 0, 0, 0, True);
+        XSync(test_display(), False);
+        std::vector<unsigned long> repainted;
+        const bool same = pump_until([&] {
+            repainted = tape_pixels();
+            return repainted == drawn;
+        });
+        EXPECT_TRUE(same) << row.name << ": " << differing(drawn, repainted) << " pixels differ from a repaint";
+    }
 }
 
 }  // namespace
@@ -275,4 +323,37 @@ TEST(TapeWindow, IdentityUnderOpenbox) {
     press_keysym(XK_F2);
     EXPECT_TRUE(pump_until([&] { return map_state(t) == IsViewable; }));
     stop_process(window_manager);
+}
+
+// Lines added at the bottom of a full window move the others up within the server and draw only
+// themselves: the pixels are a whole repaint's, with a marked line among them, an error, a clear and
+// long lines, at scale 1 and 2.
+TEST(TapeWindow, LinesAddedLeaveTheSamePixelsAsARepaint) {
+    const RepaintRow rows[] = {
+        // name                        keys                                          click
+        {"fewer lines than fit",       "12+3=",                                      -1},
+        {"the window filled",          "1+2+3+4+5+6+7+8+9+",                         -1},
+        {"past the bottom",            "1+2+3+4+5+6+7+8+9=",                         -1},
+        {"a marked line moves up",     "7x6=2+",                                     5},
+        {"the marked line leaves",     "1+2+3+4+5+6+7+8+9+1+2+3+4+5+",               -1},
+        {"an error and a clear",       "1/0=\x7f" "2S",                               -1},
+        {"long lines",                 "123456789012x987654321098=S",                -1},
+    };
+    app_start({}, "800x900x24");
+    show_tape();
+    ASSERT_TRUE(pump_until([] { return tape.unobscured; }));
+    expect_lines_drawn_as_a_repaint(rows, std::size(rows));
+    EXPECT_TRUE(tape.unobscured);
+}
+
+TEST(TapeWindow, LinesAddedAtScaleTwoLeaveTheSamePixelsAsARepaint) {
+    const RepaintRow rows[] = {
+        // name                        keys                                          click
+        {"past the bottom",            "1+2+3+4+5+6+7+8+9+1+2+3+4+5=",               -1},
+        {"a marked line moves up",     "7x6=2+",                                     3},
+    };
+    app_start_with({"-s", "2"}, "1400x1400x24", [](Display*) {});
+    show_tape();
+    ASSERT_TRUE(pump_until([] { return tape.unobscured; }));
+    expect_lines_drawn_as_a_repaint(rows, std::size(rows));
 }
