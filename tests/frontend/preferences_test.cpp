@@ -14,6 +14,8 @@
 #include "frontend/digit_groups.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
+#include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 #include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/paste_filter.h"
@@ -873,6 +875,55 @@ TEST_P(DigitGroupScales, ThirtyTwoBinaryDigitsFit) {
     EXPECT_EQ(copied_text(), "11111111111111111111111111111111") << "the gaps are not copied";
 }
 INSTANTIATE_TEST_SUITE_P(Scales, DigitGroupScales, testing::Values(1, 2, 3, 4));
+
+// ---- With every preference off, or only those that draw nothing ----
+
+// Requests the program sends for one typed key, counted on its own connection: the key's events
+// handed to its event handling with no round trip in between.
+unsigned long requests_for_key(unsigned char c) {
+    Display* dpy = frontend.connection;
+    XSync(dpy, False);
+    fake_character(test_display(), c);
+    XSync(test_display(), False);
+    XSync(dpy, False);  // the key's events have arrived
+    const unsigned long first = NextRequest(dpy);
+    while (events_queued()) dispatch_event(next_event());
+    return NextRequest(dpy) - first;
+}
+
+struct TrafficRow {
+    const char* name;
+    const char* resources;
+    int scale;
+    unsigned long per_digit;  // requests per typed digit of a second "12345678"
+    unsigned long clear;      // requests of the Delete after it
+};
+void PrintTo(const TrafficRow& row, std::ostream* out) { *out << row.name; }
+class KeyTraffic : public testing::TestWithParam<TrafficRow> {};
+
+// The per-key requests are those the program sent before it had preferences (4 per digit at scale 1,
+// 2 with the outline fonts), with all of them off and with those that only change the windows'
+// properties or the keyboard.
+TEST_P(KeyTraffic, RequestsPerKeyUnchanged) {
+    const TrafficRow& row = GetParam();
+    start_with(row.resources, {"-s", std::to_string(row.scale)}, "1400x1700x24");
+    type_keys("12345678\x7f");
+    for (unsigned char c : std::string("12345678"))
+        EXPECT_EQ(requests_for_key(c), row.per_digit) << "digit " << c;
+    EXPECT_EQ(requests_for_key(0x7f), row.clear) << "Delete";
+    EXPECT_EQ(shown(), "0.00");
+}
+const TrafficRow TRAFFIC_ROWS[] = {
+    // name            resources                                                                      scale digit clear
+    {"off_scale_1",    "",                                                                            1,    4,    13},
+    {"off_scale_2",    "",                                                                            2,    2,    6},
+    {"habits_scale_1", "ciphrona.placement: wm\nciphrona.above: true\nciphrona.ctrlC: copy\nciphrona.capsLock: ignore\n",
+                                                                                                      1,    4,    13},
+    {"habits_scale_2", "ciphrona.placement: wm\nciphrona.above: true\nciphrona.ctrlC: copy\nciphrona.capsLock: ignore\n",
+                                                                                                      2,    2,    6},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, KeyTraffic, testing::ValuesIn(TRAFFIC_ROWS),
+                         [](const testing::TestParamInfo<TrafficRow>& info) { return std::string(info.param.name); });
 
 // ---- Full-precision copy, on with no resource ----
 
