@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/external_app.h"
+#include "support/program_drive.h"
+#include "support/scratch_files.h"
 #include "support/window_props.h"
 
 #include "engine/calc_state.h"
@@ -11,12 +14,15 @@
 #include "frontend/digit_groups.h"
 #include "frontend/display_setup.h"
 #include "frontend/drawing.h"
+#include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 #include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 #include "frontend/paste_filter.h"
 #include "frontend/preferences.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xft/Xft.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -27,9 +33,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr int TIMEOUT_MS = 5000;
 
 // Starts the program with a RESOURCE_MANAGER holding `resources`, as xrdb leaves it.
 // The pointer rests on the keypad, so that typed keys reach the panel.
@@ -105,9 +115,8 @@ struct RegionContrast {
     bool has_ink;
     double ratio;
 };
-RegionContrast region_contrast(Window window, Rect r) {
-    Display* dpy = test_display();
-    XSync(frontend.connection, False);
+// The same for a region read on connection `dpy`, which may be another thread's.
+RegionContrast region_contrast_on(Display* dpy, Window window, Rect r) {
     XImage* image = XGetImage(dpy, window, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
                               AllPlanes, ZPixmap);
     if (image == nullptr) return {false, 0};
@@ -122,6 +131,10 @@ RegionContrast region_contrast(Window window, Rect r) {
     double best = 1;
     for (const auto& [pixel, count] : counts) best = std::max(best, contrast(back, pixel_rgb(dpy, pixel)));
     return {counts.size() > 1, best};
+}
+RegionContrast region_contrast(Window window, Rect r) {
+    XSync(frontend.connection, False);
+    return region_contrast_on(test_display(), window, r);
 }
 
 constexpr double AA_CONTRAST = 4.5;
@@ -189,6 +202,136 @@ TEST_P(DarkPalette, EveryTextHasAAContrast) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DarkPalette, testing::Values(1, 2));
+
+// The digit menu and the help texts, as a user reaches them, on the dark palette at a scale.
+class DarkPaletteScales : public testing::TestWithParam<int> {};
+
+// What a second user read of the menu while the right button held it up.
+struct MenuContrast {
+    bool shown = false;
+    bool lit = false;                  // the entry under the pointer turned to the highlight
+    std::vector<RegionContrast> rows;  // title and entries as the menu opened, top to bottom
+    RegionContrast lit_row{};          // the entry under the pointer, highlighted
+};
+
+// Waits (bounded) until pixel (x, y) of a window is `pixel`.
+bool wait_for_pixel(Display* d, Window window, int x, int y, unsigned long pixel) {
+    for (int waited = 0; waited <= TIMEOUT_MS; waited += 5) {
+        XImage* image = XGetImage(d, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        bool same = image != nullptr && XGetPixel(image, 0, 0) == pixel;
+        if (image != nullptr) XDestroyImage(image);
+        if (same) return true;
+        usleep(5000);
+    }
+    return false;
+}
+
+// The menu's rows, from its drawn pixels, each without the line under the title and one pixel of its
+// fill round it: the title row (grey) first or last, the entries white, one lit in black when the
+// pointer is on it.
+TEST_P(DarkPaletteScales, DigitMenuHasAAContrast) {
+    const int scale = GetParam();
+    XInitThreads();  // a second user reads the menu while this thread is in the program's event handling
+    start_with("ciphrona.palette:\tdark\n", {"-s", std::to_string(scale)}, "1400x1700x24");
+    const KeyPosition sto = position_of(find_button('s'));
+    const Rect face = face_fill(sto.key_row, sto.column, sto.face);
+    move_pointer(face.x + face.width / 2, face.y + face.height / 2);
+    MenuContrast seen;
+    std::thread user([&seen] {
+        Display* d = open_test_connection();
+        WindowPlace place;
+        seen.shown = wait_for_named_window(d, "ciphrona digits", TIMEOUT_MS, &place);
+        const int row_height = place.height / MENU_ROWS;
+        // The middle row is an entry whether the menu opened downwards or upwards.
+        const int middle = MENU_ROWS / 2;
+        if (seen.shown && wait_for_pixel(d, place.window, 1, middle * row_height + 1, slot_pixel(PAL_WHITE))) {
+            for (int r = 0; r < MENU_ROWS; r++)
+                seen.rows.push_back(
+                    region_contrast_on(d, place.window, {1, r * row_height + 1, place.width - 2, row_height - 3}));
+            XTestFakeMotionEvent(d, DefaultScreen(d), place.x + place.width / 2,
+                                 place.y + middle * row_height + row_height / 2, CurrentTime);
+            XSync(d, False);
+            seen.lit = wait_for_pixel(d, place.window, 1, middle * row_height + 1, slot_pixel(PAL_BLACK));
+            seen.lit_row =
+                region_contrast_on(d, place.window, {1, middle * row_height + 1, place.width - 2, row_height - 3});
+            // Let go away from the menu, so that nothing is chosen.
+            XTestFakeMotionEvent(d, DefaultScreen(d), 5, 5, CurrentTime);
+        }
+        XTestFakeButtonEvent(d, 3, False, CurrentTime);
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+    button_event(3, true);
+    user.join();
+    app_pump();
+    ASSERT_TRUE(seen.shown) << "no menu at scale " << scale;
+    ASSERT_EQ(seen.rows.size(), static_cast<std::size_t>(MENU_ROWS)) << "the menu was not painted";
+    for (int r = 0; r < MENU_ROWS; r++) {
+        EXPECT_TRUE(seen.rows[static_cast<std::size_t>(r)].has_ink) << "menu row " << r;
+        EXPECT_GE(seen.rows[static_cast<std::size_t>(r)].ratio, AA_CONTRAST) << "menu row " << r;
+    }
+    ASSERT_TRUE(seen.lit) << "the entry under the pointer was not highlighted";
+    EXPECT_TRUE(seen.lit_row.has_ink);
+    EXPECT_GE(seen.lit_row.ratio, AA_CONTRAST) << "the highlighted entry";
+    EXPECT_FALSE(menu_mapped());
+}
+
+// Help texts reached by typing, as a user does: the first "?" shows the help of "?" itself and the
+// next key only dismisses it; after that "?" and a key show that key's help. One key of every face
+// colour the keypad has, each help text on its key's colour.
+TEST_P(DarkPaletteScales, TypedHelpTextsHaveAAContrast) {
+    const int scale = GetParam();
+    start_with("ciphrona.palette:\tdark\n",
+               {"-s", std::to_string(scale), "-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"}, "1400x1700x24");
+    const Rect whole{0, 0, panel_width(), panel_height()};
+    type_keys("?");
+    ASSERT_TRUE(help_shown()) << "the first ? shows its own help";
+    RegionContrast first = region_contrast(frontend.panel_window, whole);
+    EXPECT_TRUE(first.has_ink);
+    EXPECT_GE(first.ratio, AA_CONTRAST) << "the help of ?";
+    type_keys("?");
+    ASSERT_FALSE(help_shown()) << "the next key dismisses it";
+    bool colour_seen[PALETTE_SIZE] = {};
+    int shown_texts = 0;
+    Display* dpy = test_display();
+    for (int row = 0; row < FACE_ROWS; row++) {
+        const char key = BUTTONS[row].key;
+        const int colour = BUTTONS[row].palette;
+        if (key <= ' ' || key > '~' || key == '?' || colour_seen[colour]) continue;
+        if (XKeysymToKeycode(dpy, static_cast<KeySym>(key)) == 0) continue;
+        colour_seen[colour] = true;
+        type_keys(std::string("?") + key);
+        ASSERT_TRUE(help_shown()) << "? then " << key;
+        shown_texts++;
+        EXPECT_EQ(panel_pixel(1, 1), slot_pixel(colour)) << "the help of " << key << " on its key's colour";
+        RegionContrast help = region_contrast(frontend.panel_window, whole);
+        EXPECT_TRUE(help.has_ink) << "help of " << key;
+        EXPECT_GE(help.ratio, AA_CONTRAST) << "help of " << key;
+        type_keys("?");
+        ASSERT_FALSE(help_shown()) << "after the help of " << key;
+    }
+    EXPECT_GE(shown_texts, 5) << "face colours reached by typing";
+}
+
+// User colours are drawn as given at each scale: the decimal digits' faces in color9, their labels
+// and every other text in color13.
+TEST_P(DarkPaletteScales, UserColoursDrawn) {
+    const int scale = GetParam();
+    start_with("ciphrona.palette:\tdark\nciphrona.color9:\t#102030\nciphrona.color13:\t#f0e0d0\n",
+               {"-s", std::to_string(scale)}, "1400x1700x24");
+    XSync(frontend.connection, False);
+    const KeyPosition seven = position_of(find_button('7'));
+    const Rect fill = face_fill(seven.key_row, seven.column, seven.face);
+    Rect inner = inside(fill);
+    EXPECT_EQ(to_string(panel_rgb(inner.x, inner.y)), to_string(Rgb{0x10, 0x20, 0x30}));
+    EXPECT_GT(count_pixels(inner.x, inner.y, inner.width, inner.height, frontend.palette_pixels[13]), 0)
+        << "the label in color13";
+    EXPECT_EQ(to_string(panel_rgb(display_strip().x + 2, display_strip().y + 2)),
+              to_string(Rgb{0x1c, 0x1c, 0x1c}))
+        << "the strip keeps the dark palette's slot 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, DarkPaletteScales, testing::Values(1, 2));
 
 // The menu's fill and ink pairs (the menu is drawn only while a button is held): on the dark
 // palette each reads at 4.5:1 or more.
@@ -327,6 +470,203 @@ TEST(Separator, PasteRule) {
     }
     preferences.separator = '.';
 }
+
+// ---- The decimal separator from the drawn pixels ----
+
+// The font the program draws a role in at a scale, opened by the test: the core font at scale 1, the
+// outline face above it.
+struct ReferenceFont {
+    XFontStruct* core = nullptr;
+    XftFont* outline = nullptr;
+};
+ReferenceFont reference_font(Display* dpy, int role, int scale) {
+    ReferenceFont font;
+    if (scale == 1) {
+        font.core = XLoadQueryFont(dpy, "fixed");
+        return font;
+    }
+    char name[96];
+    std::snprintf(name, sizeof name, "DejaVu Sans Mono:pixelsize=%d:hintstyle=1", (role == FONT_DISPLAY ? 13 : 10) * scale);
+    font.outline = XftFontOpenName(dpy, DefaultScreen(dpy), name);
+    return font;
+}
+void close_font(Display* dpy, ReferenceFont& font) {
+    if (font.core != nullptr) XFreeFont(dpy, font.core);
+    if (font.outline != nullptr) XftFontClose(dpy, font.outline);
+}
+int reference_width(Display* dpy, const ReferenceFont& font, const std::string& text) {
+    if (font.core != nullptr) return XTextWidth(font.core, text.data(), static_cast<int>(text.size()));
+    XGlyphInfo extents{};
+    XftTextExtents8(dpy, font.outline, reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()),
+                    &extents);
+    return extents.xOff;
+}
+
+// Whether area `r` of a window shows exactly `text` drawn by the test with baseline origin `at`,
+// black on the light palette's white; `why` names the first pixel that differs.
+bool area_shows(Window window, const ReferenceFont& font, Point at, const std::string& text, Rect r,
+                std::string* why) {
+    Display* dpy = test_display();
+    XSync(frontend.connection, False);
+    const int screen = DefaultScreen(dpy);
+    const unsigned long white = WhitePixel(dpy, screen), black = BlackPixel(dpy, screen);
+    Pixmap pixmap = XCreatePixmap(dpy, window, static_cast<unsigned>(r.x + r.width),
+                                  static_cast<unsigned>(r.y + r.height), static_cast<unsigned>(DefaultDepth(dpy, screen)));
+    GC gc = XCreateGC(dpy, pixmap, 0, nullptr);
+    XSetForeground(dpy, gc, white);
+    XFillRectangle(dpy, pixmap, gc, 0, 0, static_cast<unsigned>(r.x + r.width), static_cast<unsigned>(r.y + r.height));
+    if (font.core != nullptr) {
+        XSetForeground(dpy, gc, black);
+        XSetFont(dpy, gc, font.core->fid);
+        XDrawString(dpy, pixmap, gc, at.x, at.y, text.data(), static_cast<int>(text.size()));
+    } else {
+        XftDraw* draw = XftDrawCreate(dpy, pixmap, DefaultVisual(dpy, screen), DefaultColormap(dpy, screen));
+        XftColor colour{};
+        colour.pixel = black;
+        colour.color.alpha = 0xffff;
+        XftDrawString8(draw, &colour, font.outline, at.x, at.y, reinterpret_cast<const FcChar8*>(text.data()),
+                       static_cast<int>(text.size()));
+        XftDrawDestroy(draw);
+    }
+    XImage* want = XGetImage(dpy, pixmap, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
+                             AllPlanes, ZPixmap);
+    XImage* got = XGetImage(dpy, window, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
+                            AllPlanes, ZPixmap);
+    bool same = want != nullptr && got != nullptr;
+    int inked = 0;
+    for (int y = 0; same && y < r.height; y++)
+        for (int x = 0; same && x < r.width; x++) {
+            unsigned long w = XGetPixel(want, x, y), g = XGetPixel(got, x, y);
+            if (w != white) inked++;
+            if (w != g) {
+                same = false;
+                *why = "pixel " + std::to_string(r.x + x) + "," + std::to_string(r.y + y) + " is " + std::to_string(g) +
+                       ", drawn by the test " + std::to_string(w);
+            }
+        }
+    if (same && inked == 0) {
+        same = false;
+        *why = "the test drew nothing";
+    }
+    if (want != nullptr) XDestroyImage(want);
+    if (got != nullptr) XDestroyImage(got);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, pixmap);
+    return same;
+}
+
+// The display strip shows `text` as the number, right-aligned, from the strip's top to the bottom of
+// the number's font (above the status items).
+::testing::AssertionResult strip_shows(int scale, const std::string& text) {
+    Display* dpy = test_display();
+    ReferenceFont font = reference_font(dpy, FONT_DISPLAY, scale);
+    if (font.core == nullptr && font.outline == nullptr) return ::testing::AssertionFailure() << "no reference font";
+    const int width = reference_width(dpy, font, text);
+    const Point at{scale == 1 ? item_origin(ITEM_DISPLAY, static_cast<int>(text.size())).x : 297 * scale - width,
+                   15 * scale};
+    const int bottom = at.y + font_extents(FONT_DISPLAY).descent;
+    std::string why;
+    bool same = area_shows(frontend.panel_window, font, at, text, {0, 0, panel_width(), bottom}, &why);
+    close_font(dpy, font);
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the strip does not show \"" << text << "\": " << why;
+}
+
+// Register line `i` of the register window shows `text` after its number.
+::testing::AssertionResult register_line_shows(int scale, int i, const std::string& text) {
+    Display* dpy = test_display();
+    ReferenceFont font = reference_font(dpy, FONT_NORMAL, scale);
+    if (font.core == nullptr && font.outline == nullptr) return ::testing::AssertionFailure() << "no reference font";
+    const Point at = register_line_origin(i);
+    const FontExtents e = font_extents(FONT_NORMAL);
+    const std::string line = std::to_string(i) + "   " + text;
+    std::string why;
+    bool same = area_shows(frontend.register_window, font, at, line,
+                           {0, at.y - e.ascent, register_window_width(), e.ascent + e.descent}, &why);
+    close_font(dpy, font);
+    if (same) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "register " << i << " does not read \"" << line << "\": " << why;
+}
+
+class SeparatorScales : public testing::TestWithParam<int> {};
+
+// With "decimalSeparator: ," at a scale: a comma typed on the main keyboard enters the point; the
+// strip and the register window draw the comma where the point was, exactly as the font draws it;
+// a copy by Ctrl+Insert and by a click on the strip has the comma; and the engine keeps its point.
+TEST_P(SeparatorScales, CommaFromThePixelsAndTheCopy) {
+    const int scale = GetParam();
+    start_with("ciphrona.decimalSeparator:\t,\n", {"-s", std::to_string(scale)}, "1400x1700x24");
+    type_keys("3,14");
+    EXPECT_EQ(calc.value, 3.14);
+    EXPECT_EQ(shown(), "3.14") << "the engine keeps its point";
+    EXPECT_TRUE(strip_shows(scale, "3,14"));
+    type_keys("s2");
+    EXPECT_TRUE(strip_shows(scale, "3,14"));
+    type_keys("M");
+    ASSERT_TRUE(wait_until([] { return viewable(test_display(), frontend.register_window); }, TIMEOUT_MS));
+    app_pump();
+    EXPECT_TRUE(register_line_shows(scale, 2, "3,14"));
+    EXPECT_TRUE(register_line_shows(scale, 0, "0,00"));
+    key_with({XK_Control_L}, XK_Insert);
+    EXPECT_EQ(copied_text(), "3,14");
+    type_keys("\x7f" "2,5");
+    EXPECT_TRUE(strip_shows(scale, "2,5"));
+    const Rect strip = display_strip();
+    click_at(strip.x + strip.width / 2, strip.y + strip.height / 2);
+    EXPECT_EQ(copied_text(), "2,5") << "copied by a click on the strip";
+    // Without the preference the same strip and register draw the point.
+    preferences.separator = '.';
+    redraw_panel();
+    paint_registers();
+    EXPECT_TRUE(strip_shows(scale, "2.5"));
+    EXPECT_TRUE(register_line_shows(scale, 2, "3.14"));
+}
+INSTANTIATE_TEST_SUITE_P(Scales, SeparatorScales, testing::Values(1, 2));
+
+// ---- The separator of the locale, in the program as it is run ----
+
+struct LocaleRow {
+    const char* name;
+    const char* locale;     // LC_ALL, from the test's own locale directory
+    const char* resources;  // the X resources
+    const char* recalled;   // register 0 as the display draws it: the resource file's "1.5"
+    const char* typed;      // "2,5" typed, as drawn
+};
+void PrintTo(const LocaleRow& row, std::ostream* out) { *out << row.name; }
+class LocaleSeparator : public testing::TestWithParam<LocaleRow> {};
+
+// The locale's separator with "locale: true", from the strip's pixels and a copy. The resource file
+// is read with '.' whatever the locale says, and a typed comma enters the point only where the
+// comma is the separator.
+TEST_P(LocaleSeparator, DrawnCopiedAndResourceFileRead) {
+    const LocaleRow& row = GetParam();
+    const std::string dir = make_scratch_directory("ciphrona-locales-");
+    const std::string build = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(build.c_str()), 0) << "localedef (Debian package locales) could not build de_DE";
+    const std::string home = make_scratch_directory("ciphrona-locale-home-");
+    write_scratch_file(home + "/xciphron.res", "r0 1.5\n");
+    write_scratch_file(home + "/resources", row.resources);
+    ExternalApp app = external_start(CIPHRONA_BINARY, {"-h", CIPHRONA_SOURCE_DIR "/data/ciphrona.hel"},
+                                     {"HOME=" + home, "XDG_CONFIG_HOME=" + home, "XENVIRONMENT=" + home + "/resources",
+                                      "LOCPATH=" + dir, "LC_ALL=" + std::string(row.locale)});
+    ASSERT_NE(app.panel, 0u);
+    EXPECT_TRUE(type_and_expect(app.display, app.panel, "r0", row.recalled));
+    std::string copied;
+    EXPECT_TRUE(copied_display(app.display, app.panel, &copied));
+    EXPECT_EQ(copied, row.recalled);
+    EXPECT_TRUE(type_and_expect(app.display, app.panel, "\x7f" "2,5", row.typed));
+    external_stop(app);
+}
+const LocaleRow LOCALE_ROWS[] = {
+    // name              locale          resources                                           recalled typed
+    {"german",           "de_DE.UTF-8",  "ciphrona.locale: true\n",                          "1,50",  "2,5"},
+    {"german_unasked",   "de_DE.UTF-8",  "",                                                 "1.50",  "25"},
+    {"german_overruled", "de_DE.UTF-8",  "ciphrona.locale: true\nciphrona.decimalSeparator: .\n",
+                                                                                          "1.50",  "25"},
+    {"c_locale",         "C",            "ciphrona.locale: true\n",                          "1.50",  "25"},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, LocaleSeparator, testing::ValuesIn(LOCALE_ROWS),
+                         [](const testing::TestParamInfo<LocaleRow>& info) { return std::string(info.param.name); });
 
 // ---- Window manager ----
 
@@ -535,6 +875,55 @@ TEST_P(DigitGroupScales, ThirtyTwoBinaryDigitsFit) {
     EXPECT_EQ(copied_text(), "11111111111111111111111111111111") << "the gaps are not copied";
 }
 INSTANTIATE_TEST_SUITE_P(Scales, DigitGroupScales, testing::Values(1, 2, 3, 4));
+
+// ---- With every preference off, or only those that draw nothing ----
+
+// Requests the program sends for one typed key, counted on its own connection: the key's events
+// handed to its event handling with no round trip in between.
+unsigned long requests_for_key(unsigned char c) {
+    Display* dpy = frontend.connection;
+    XSync(dpy, False);
+    fake_character(test_display(), c);
+    XSync(test_display(), False);
+    XSync(dpy, False);  // the key's events have arrived
+    const unsigned long first = NextRequest(dpy);
+    while (events_queued()) dispatch_event(next_event());
+    return NextRequest(dpy) - first;
+}
+
+struct TrafficRow {
+    const char* name;
+    const char* resources;
+    int scale;
+    unsigned long per_digit;  // requests per typed digit of a second "12345678"
+    unsigned long clear;      // requests of the Delete after it
+};
+void PrintTo(const TrafficRow& row, std::ostream* out) { *out << row.name; }
+class KeyTraffic : public testing::TestWithParam<TrafficRow> {};
+
+// The per-key requests are those the program sent before it had preferences (4 per digit at scale 1,
+// 2 with the outline fonts), with all of them off and with those that only change the windows'
+// properties or the keyboard.
+TEST_P(KeyTraffic, RequestsPerKeyUnchanged) {
+    const TrafficRow& row = GetParam();
+    start_with(row.resources, {"-s", std::to_string(row.scale)}, "1400x1700x24");
+    type_keys("12345678\x7f");
+    for (unsigned char c : std::string("12345678"))
+        EXPECT_EQ(requests_for_key(c), row.per_digit) << "digit " << c;
+    EXPECT_EQ(requests_for_key(0x7f), row.clear) << "Delete";
+    EXPECT_EQ(shown(), "0.00");
+}
+const TrafficRow TRAFFIC_ROWS[] = {
+    // name            resources                                                                      scale digit clear
+    {"off_scale_1",    "",                                                                            1,    4,    13},
+    {"off_scale_2",    "",                                                                            2,    2,    6},
+    {"habits_scale_1", "ciphrona.placement: wm\nciphrona.above: true\nciphrona.ctrlC: copy\nciphrona.capsLock: ignore\n",
+                                                                                                      1,    4,    13},
+    {"habits_scale_2", "ciphrona.placement: wm\nciphrona.above: true\nciphrona.ctrlC: copy\nciphrona.capsLock: ignore\n",
+                                                                                                      2,    2,    6},
+};
+INSTANTIATE_TEST_SUITE_P(Rows, KeyTraffic, testing::ValuesIn(TRAFFIC_ROWS),
+                         [](const testing::TestParamInfo<TrafficRow>& info) { return std::string(info.param.name); });
 
 // ---- Full-precision copy, on with no resource ----
 
