@@ -84,13 +84,17 @@ void draw_row(int row) {
     const long n = line_on_row(row);
     if (n < 0) return;
     const TapeEntry& line = entry(n);
-    draw_text(tape.window, tape_text_x(), tape_line_baseline(row), FONT_NORMAL, PAL_BLACK, line.text);
+    // Drawn and copied with the separator shown, as the display is; kept with the point.
+    char shown[TAPE_LINE_SIZE];
+    copy_text(shown, line.text);
+    with_separator(shown);
+    draw_text(tape.window, tape_text_x(), tape_line_baseline(row), FONT_NORMAL, PAL_BLACK, shown);
     if (n + 1 != tape.marked || line.number_length == 0) return;
     const FontExtents extents = font_extents(FONT_NORMAL);
     const NumberPlace place = number_place(line);
     const Rect box = tape_highlight_box(row, place.x, place.width, extents.ascent, extents.descent);
     fill_rect(tape.window, box.x, box.y, box.width, box.height, PAL_BLACK);
-    draw_text(tape.window, place.x, tape_line_baseline(row), FONT_NORMAL, PAL_WHITE, line.text + line.number_start,
+    draw_text(tape.window, place.x, tape_line_baseline(row), FONT_NORMAL, PAL_WHITE, shown + line.number_start,
               line.number_length);
 }
 
@@ -229,6 +233,7 @@ bool tape_button(const XButtonEvent* button) {
             // Kept for the selections' owner to answer from, whatever the ring takes in meanwhile.
             static char number[TAPE_LINE_SIZE];
             copy_text(number, static_cast<std::size_t>(line.number_length) + 1, line.text + line.number_start);
+            with_separator(number);
             if (!offer_text(number, line.number_length, button->time)) break;
             if (display_highlighted()) draw_display_highlight(false);
             tape.marked = n + 1;
@@ -269,6 +274,7 @@ bool copy_tape_over_pointer(Time time) {
         if (length < TAPE_TEXT_SIZE - 1) text[length++] = '\n';
         text[length] = '\0';
     }
+    with_separator(text);
     if (offer_text(text, length, time)) {
         if (display_highlighted()) draw_display_highlight(false);
         unmark_tape();

@@ -208,6 +208,19 @@ TEST(TapeWindow, ClickCopiesALinesNumber) {
     EXPECT_EQ(tape.marked, 0);
 }
 
+// With a decimal comma the tape is drawn and copied as the display is, while its lines keep the point.
+TEST(TapeWindow, DecimalCommaDrawnAndCopied) {
+    app_start_with({}, "800x900x24", [](Display* dpy) { put_resources(dpy, "ciphrona.decimalSeparator:\t,\n"); });
+    show_tape();
+    type_keys("12+3=\x7f");
+    ASSERT_EQ(tape.made, 3);
+    click_in_tape(tape_text_x() + 2, tape_line_baseline(1) - 4);
+    EXPECT_EQ(selection_text("PRIMARY"), "15,00");
+    press_keysym(XK_Insert, true);
+    EXPECT_EQ(selection_text("CLIPBOARD"), "12,00 +\n3,00 = 15,00\nCLEAR\n");
+    EXPECT_STREQ(tape.lines[1].text, "3.00 = 15.00");
+}
+
 // The wheel and Page Up/Down over the tape scroll it, held between the newest and the oldest lines;
 // a new line brings the newest back.
 TEST(TapeWindow, WheelAndPageKeysScroll) {
