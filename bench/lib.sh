@@ -1,6 +1,11 @@
-# Sourced by the benchmark scripts: a private Xvfb, the program's processor time, and waiting until
-# the program is painted and idle. Expects $tmp (a scratch directory); start_xvfb sets $xvfb and
-# DISPLAY, settle reads $program (the program's pid). It starts no program itself.
+# shellcheck shell=sh
+# Sourced by the benchmark scripts: a scratch directory $tmp, a private Xvfb, the program's processor
+# time, and waiting until the program is painted and idle. start_xvfb sets $xvfb and DISPLAY; the
+# caller sets $program (the program's pid) that settle watches. It starts no program itself.
+
+tmp=$(mktemp -d)
+xvfb=""
+program=""
 
 # A private Xvfb on a free display, announced by the server itself; DISPLAY names it.
 start_xvfb() {

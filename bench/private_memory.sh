@@ -10,10 +10,7 @@ name=$1
 binary=$2
 shift 2
 runs=${RUNS:-7}
-tmp=$(mktemp -d)
 . "$(dirname "$0")/lib.sh"
-xvfb=""
-program=""
 cleanup() {
   stop_children
   rm -rf "$tmp"

@@ -10,10 +10,7 @@
 set -e
 binary=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 shift
-tmp=$(mktemp -d)
 . "$(dirname "$0")/lib.sh"
-xvfb=""
-program=""
 cleanup() {
   stop_children
   [ -n "$KEEP_DUMPS" ] && cp "$tmp"/cg.out* "$KEEP_DUMPS"/ 2>/dev/null
