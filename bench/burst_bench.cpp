@@ -6,7 +6,7 @@
 // figures as a Markdown section.
 //
 // Every wait is a bounded poll; every process started here is stopped by pid.
-#include "xserver.h"
+#include "bench_support.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,17 +39,6 @@ struct Settings {
 };
 Settings settings;
 
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "burst_bench: %s\n", what.c_str());
-    std::exit(1);
-}
-
-double now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
 bool poll_until(const std::function<bool()>& done, double timeout_ms) {
     double end = now_ms() + timeout_ms;
     while (now_ms() < end) {
@@ -58,12 +48,10 @@ bool poll_until(const std::function<bool()>& done, double timeout_ms) {
     return done();
 }
 
+// A kilobyte figure of /proc/PID/status; -1 without it.
 long status_kb(pid_t pid, const char* field) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return -1;
+    double kb = proc_kb(pid, field);
+    return std::isnan(kb) ? -1 : static_cast<long>(kb);
 }
 
 // User and system CPU time of a process, in milliseconds.
@@ -171,7 +159,7 @@ Figures run_once(const Burst& burst) {
         if (key_answer_ms(dpy, panel, sym, 10000) < 0) die("no answer before the burst");
     usleep(200000);
     Figures figures;
-    figures.idle_kb = status_kb(program.pid, "VmRSS:");
+    figures.idle_kb = status_kb(program.pid, "VmRSS");
     double cpu_before = cpu_ms(program.pid);
 
     double start = now_ms();
@@ -185,8 +173,8 @@ Figures run_once(const Burst& burst) {
     figures.answer_ms = key_answer_ms(dpy, panel, XK_5, 3600 * 1000.0);
     figures.cpu_ms = cpu_ms(program.pid) - cpu_before;
     usleep(200000);
-    figures.drained_kb = status_kb(program.pid, "VmRSS:");
-    figures.peak_kb = status_kb(program.pid, "VmHWM:");
+    figures.drained_kb = status_kb(program.pid, "VmRSS");
+    figures.peak_kb = status_kb(program.pid, "VmHWM");
 
     stop_process(program.pid);
     XCloseDisplay(dpy);
@@ -194,7 +182,8 @@ Figures run_once(const Burst& burst) {
     return figures;
 }
 
-double median(std::vector<double> v) {
+// The middle figure of a run of figures (the upper one of two), 0 for none.
+double upper_median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
 }
@@ -202,6 +191,7 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench.name = "burst_bench";
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i], value = argv[i + 1];
         if (option == "--ciphrona") settings.ciphrona = value;
@@ -255,8 +245,9 @@ int main(int argc, char** argv) {
         std::snprintf(row, sizeof row,
                       "| %ld %s | %.0f ms | %.1f ms, %.1f ms | %.0f ms | %.0f ms | %.0f kB | %.0f kB | %.0f kB, %.0f kB | "
                       "**%d of %d** |\n",
-                      settings.count, burst.name, median(send), median(answer), worst, median(total), median(cpu),
-                      median(idle), median(peak), median(drained), worst_drained, met, settings.runs);
+                      settings.count, burst.name, upper_median(send), upper_median(answer), worst, upper_median(total),
+                      upper_median(cpu), upper_median(idle), upper_median(peak), upper_median(drained), worst_drained,
+                      met, settings.runs);
         md << row;
     }
     if (settings.out == "-") {

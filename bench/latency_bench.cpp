@@ -6,7 +6,7 @@
 // by request type until the window is painted and the program idle. Writes a Markdown section.
 //
 // Every wait is a bounded poll; every process started here is stopped by pid.
-#include "xserver.h"
+#include "bench_support.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -45,143 +45,10 @@ struct Settings {
 };
 Settings settings;
 
-double now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+// Starts argv as `launch` does, its errors going to one log for all.
+pid_t start_program(const std::vector<std::string>& args, const std::string& display, int out_fd = -1) {
+    return launch(args, display, bench.work_dir + "/errors.log", {}, out_fd);
 }
-
-void sleep_ms(double ms) { usleep(static_cast<useconds_t>(ms * 1000)); }
-
-double median(std::vector<double> v) {
-    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-std::string fmt(double x, int decimals = 1) {
-    if (std::isnan(x)) return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, x);
-    return text;
-}
-
-// ---------------------------------------------------------------- processes
-
-XServer server;
-Display* dpy = nullptr;
-Window root = None;
-std::string work_dir;
-std::vector<pid_t> live_pids;
-
-void stop_pid(pid_t pid) {
-    if (pid <= 0) return;
-    stop_process(pid);
-    live_pids.erase(std::remove(live_pids.begin(), live_pids.end(), pid), live_pids.end());
-}
-
-void clean_up() {
-    while (!live_pids.empty()) stop_pid(live_pids.back());
-    if (dpy) XCloseDisplay(dpy);
-    dpy = nullptr;
-    stop_xserver(server);
-    if (!work_dir.empty()) {
-        std::string cmd = "rm -rf '" + work_dir + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "latency_bench: could not remove %s\n", work_dir.c_str());
-        work_dir.clear();
-    }
-}
-
-void on_signal(int) {
-    for (pid_t pid : live_pids) kill(pid, SIGKILL);
-    if (server.pid > 0) kill(server.pid, SIGTERM);
-    _exit(2);
-}
-
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "latency_bench: %s\n", what.c_str());
-    clean_up();
-    std::exit(1);
-}
-
-// Starts argv with DISPLAY set, an empty home and working directory; its standard output goes to
-// `out_fd` when given (else nowhere), its errors to a log.
-pid_t launch(const std::vector<std::string>& args, const std::string& display, int out_fd = -1) {
-    pid_t pid = fork();
-    if (pid < 0) die("fork failed");
-    if (pid == 0) {
-        if (chdir(work_dir.c_str()) != 0) _exit(126);
-        setenv("HOME", work_dir.c_str(), 1);
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("XAPPLRESDIR");
-        unsetenv("XENVIRONMENT");
-        int devnull = open("/dev/null", O_RDWR);
-        int err = open((work_dir + "/errors.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(devnull, 0);
-        dup2(out_fd >= 0 ? out_fd : devnull, 1);
-        dup2(err >= 0 ? err : devnull, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    live_pids.push_back(pid);
-    return pid;
-}
-
-bool exited(pid_t pid) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-        live_pids.erase(std::remove(live_pids.begin(), live_pids.end(), pid), live_pids.end());
-        return true;
-    }
-    return false;
-}
-
-// ---------------------------------------------------------------- windows and pixels
-
-Window wait_for_map(pid_t pid, double timeout_ms) {
-    double deadline = now_ms() + timeout_ms;
-    for (;;) {
-        while (XPending(dpy) > 0) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect) return ev.xmap.window;
-        }
-        if (exited(pid) || now_ms() > deadline) return None;
-        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-        poll(&p, 1, 1);
-    }
-}
-
-void wait_for_destroy(Window window) {
-    double deadline = now_ms() + 5000;
-    while (now_ms() < deadline) {
-        while (XPending(dpy) > 0) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (ev.type == DestroyNotify && ev.xdestroywindow.window == window) return;
-        }
-        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-        poll(&p, 1, 5);
-    }
-}
-
-using Frame = std::vector<char>;
-
-Frame grab(Window window, int w, int h) {
-    Frame frame;
-    XImage* image = XGetImage(dpy, window, 0, 0, static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
-    if (!image) return frame;
-    frame.assign(image->data, image->data + static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(h));
-    XDestroyImage(image);
-    return frame;
-}
-
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
 
 // ---------------------------------------------------------------- relays
 
@@ -195,13 +62,13 @@ struct Relay {
 Relay start_relay(double delay, int first_display) {
     Relay r;
     r.delay = delay;
-    r.log = work_dir + "/relay-" + fmt(delay, 0) + ".log";
+    r.log = bench.work_dir + "/relay-" + fmt(delay, 0) + ".log";
     int fds[2];
     if (pipe(fds) != 0) die("pipe failed");
-    std::string socket = "/tmp/.X11-unix/X" + server.display.substr(1);
-    r.pid = launch({settings.relay, "--server", socket, "--delay", fmt(delay, 3), "--log", r.log, "--first-display",
+    std::string socket = "/tmp/.X11-unix/X" + bench.server.display.substr(1);
+    r.pid = start_program({settings.relay, "--server", socket, "--delay", fmt(delay, 3), "--log", r.log, "--first-display",
                     std::to_string(first_display)},
-                   server.display, fds[1]);
+                   bench.server.display, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -235,36 +102,25 @@ int round_trips(const Relay& r, double from, double to) {
 struct Program {
     std::string name;
     std::vector<std::string> argv;
-    int width = 0, height = 0;
+    Rect window;  // its size (x, y in the window: 0)
     Frame final_frame;
 };
 
 // A first start shows the window's size and its final frame: unchanged for settle_ms.
 bool calibrate(Program& p, const Relay& relay) {
-    pid_t pid = launch(p.argv, relay.display);
+    pid_t pid = start_program(p.argv, relay.display);
     Window window = wait_for_map(pid, 20000);
     if (window == None) {
         stop_pid(pid);
         return false;
     }
     XWindowAttributes attributes;
-    XGetWindowAttributes(dpy, window, &attributes);
-    p.width = attributes.width;
-    p.height = attributes.height;
-    double deadline = now_ms() + 20000, since = now_ms();
-    Frame last = grab(window, p.width, p.height);
-    while (now_ms() < deadline && now_ms() - since < settings.settle_ms) {
-        sleep_ms(5);
-        Frame f = grab(window, p.width, p.height);
-        if (f != last) {
-            last = f;
-            since = now_ms();
-        }
-    }
-    p.final_frame = last;
+    XGetWindowAttributes(bench.dpy, window, &attributes);
+    p.window = {0, 0, attributes.width, attributes.height};
+    p.final_frame = wait_until_settled(window, p.window, 20000, settings.settle_ms);
     stop_pid(pid);
     wait_for_destroy(window);
-    return !last.empty();
+    return !p.final_frame.empty();
 }
 
 struct Start {
@@ -275,19 +131,10 @@ struct Start {
 Start timed_start(const Program& p, const Relay& relay) {
     Start s;
     double start = now_ms();
-    pid_t pid = launch(p.argv, relay.display);
+    pid_t pid = start_program(p.argv, relay.display);
     Window window = wait_for_map(pid, 20000);
     if (window != None) {
-        double deadline = now_ms() + 20000;
-        while (now_ms() < deadline) {
-            Frame f = grab(window, p.width, p.height);
-            double t = now_ms();
-            if (f == p.final_frame) {
-                s.painted_ms = t - start;
-                break;
-            }
-            sleep_ms(0.1);
-        }
+        s.painted_ms = wait_for_frame(window, p.window, p.final_frame, 20000, 0.1) - start;
         if (!std::isnan(s.painted_ms)) {
             sleep_ms(50);  // the relay has logged the round trips before the paint
             s.round_trips = round_trips(relay, start, start + s.painted_ms);
@@ -298,42 +145,19 @@ Start timed_start(const Program& p, const Relay& relay) {
     return s;
 }
 
-long file_size(const std::string& file) {
-    struct stat st;
-    return stat(file.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
-}
-
 // Replies by request type, through xtrace, until the window is painted and the log has settled.
 std::map<std::string, int> replies_by_request(const Program& p, int* total) {
     std::map<std::string, int> by;
     *total = 0;
-    int number = 0;
-    for (int n = 90; n < 400 && number == 0; n++)
-        if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0 &&
-            access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0)
-            number = n;
-    if (number == 0) return by;
-    std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    std::string log = work_dir + "/" + p.name + ".xtrace";
-    std::string display = ":" + std::to_string(number);
-    pid_t proxy = launch({"/usr/bin/xtrace", "-n", "-k", "-d", server.display, "-D", display, "-o", log}, server.display);
-    double deadline = now_ms() + 5000;
-    while (access(socket.c_str(), F_OK) != 0 && now_ms() < deadline) sleep_ms(5);
-    pid_t pid = launch(p.argv, display);
+    std::string log = bench.work_dir + "/" + p.name + ".xtrace";
+    std::string display;
+    pid_t proxy = start_xtrace(log, &display);
+    if (proxy < 0) return by;
+    pid_t pid = start_program(p.argv, display);
     Window window = wait_for_map(pid, 20000);
     if (window != None) {
-        deadline = now_ms() + 20000;
-        while (now_ms() < deadline && grab(window, p.width, p.height) != p.final_frame) sleep_ms(1);
-        long size = file_size(log);
-        double since = now_ms();
-        deadline = now_ms() + 5000;
-        while (now_ms() < deadline && now_ms() - since < 300) {
-            sleep_ms(10);
-            if (file_size(log) != size) {
-                size = file_size(log);
-                since = now_ms();
-            }
-        }
+        wait_for_frame(window, p.window, p.final_frame, 20000, 1);
+        wait_file_settled(log, 300);
         // Request names by connection and sequence number, then the replies to them.
         std::ifstream in(log);
         std::string line;
@@ -362,14 +186,14 @@ std::map<std::string, int> replies_by_request(const Program& p, int* total) {
     }
     stop_pid(pid);
     if (window != None) wait_for_destroy(window);
-    stop_pid(proxy);
-    unlink(socket.c_str());
+    stop_xtrace(proxy);
     return by;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench.name = "latency_bench";
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i], value = argv[i + 1];
         if (option == "--ciphrona") settings.ciphrona = value;
@@ -383,35 +207,23 @@ int main(int argc, char** argv) {
     }
     for (std::string* path : {&settings.ciphrona, &settings.peer, &settings.relay, &settings.help}) {
         if (path->empty()) continue;
-        char* real = realpath(path->c_str(), nullptr);
-        if (!real) die("no file at " + *path);
-        *path = real;
-        std::free(real);
+        if (access(path->c_str(), F_OK) != 0) die("no file at " + *path);
+        *path = absolute(*path);
     }
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
     char dir_template[] = "/tmp/ciphrona-latency-XXXXXX";
-    if (!mkdtemp(dir_template)) die("mkdtemp failed");
-    work_dir = dir_template;
-
-    server = start_xserver(settings.screen.c_str());
-    dpy = XOpenDisplay(server.display.c_str());
-    if (!dpy) die("cannot open " + server.display);
-    XSetErrorHandler(ignore_x_error);
-    root = DefaultRootWindow(dpy);
-    XSelectInput(dpy, root, SubstructureNotifyMask);
+    open_bench(dir_template, settings.screen);
     // The pointer rests outside both windows.
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), DisplayWidth(dpy, 0) - 1, DisplayHeight(dpy, 0) - 1, CurrentTime);
-    XSync(dpy, False);
+    XTestFakeMotionEvent(bench.dpy, DefaultScreen(bench.dpy), DisplayWidth(bench.dpy, 0) - 1, DisplayHeight(bench.dpy, 0) - 1, CurrentTime);
+    XSync(bench.dpy, False);
 
     std::vector<Relay> relays;
     for (double delay : settings.delays)
         relays.push_back(start_relay(delay, relays.empty() ? 20 : std::stoi(relays.back().display.substr(10)) + 1));
 
     std::vector<Program> programs;
-    programs.push_back({"ciphrona", {settings.ciphrona}, 0, 0, {}});
+    programs.push_back({"ciphrona", {settings.ciphrona}, {}, {}});
     if (!settings.help.empty()) programs[0].argv.insert(programs[0].argv.end(), {"-h", settings.help});
-    programs.push_back({"xcalc", {settings.peer}, 0, 0, {}});
+    programs.push_back({"xcalc", {settings.peer}, {}, {}});
     for (Program& p : programs)
         if (!calibrate(p, relays[0])) die(p.name + " showed no window");
 

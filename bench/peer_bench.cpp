@@ -5,7 +5,7 @@
 // the alloc_counter LD_PRELOAD library). Writes its figures as a Markdown section.
 //
 // Every wait is a bounded poll of the server's pixels; every process started here is stopped by pid.
-#include "xserver.h"
+#include "bench_support.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,29 +57,6 @@ Settings settings;
 const char CYCLE_DIGITS[] = "12345678";
 constexpr int CYCLE_LENGTH = 8;
 
-// ---------------------------------------------------------------- time
-
-double now_ms() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
-void sleep_ms(double ms) {
-    timespec ts;
-    ts.tv_sec = static_cast<time_t>(ms / 1000);
-    ts.tv_nsec = static_cast<long>(std::fmod(ms, 1000.0) * 1e6);
-    nanosleep(&ts, nullptr);
-}
-
-double median(std::vector<double> v) {
-    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
-    if (v.empty()) return NAN;
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 double percentile(std::vector<double> v, double p) {
     v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
     if (v.empty()) return NAN;
@@ -88,63 +65,9 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-std::string fmt(double x, int decimals = 1) {
-    if (std::isnan(x)) return "n/a";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, x);
-    return text;
-}
-
 std::string ratio(double a, double b) {
     if (std::isnan(a) || std::isnan(b) || b == 0) return "n/a";
     return fmt(a / b, 2);
-}
-
-// ---------------------------------------------------------------- the X server and our connection
-
-XServer server;
-Display* dpy = nullptr;
-Window root = None;
-std::string work_dir;
-std::vector<pid_t> live_pids;        // every process of ours still running
-std::vector<std::string> our_sockets;  // fake-display sockets of xtrace, removed at the end
-
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
-void stop_pid(pid_t pid) {
-    if (pid <= 0) return;
-    stop_process(pid);
-    live_pids.erase(std::remove(live_pids.begin(), live_pids.end(), pid), live_pids.end());
-}
-
-void clean_up() {
-    while (!live_pids.empty()) stop_pid(live_pids.back());
-    for (const std::string& s : our_sockets) unlink(s.c_str());
-    our_sockets.clear();
-    if (dpy) {
-        XCloseDisplay(dpy);
-        dpy = nullptr;
-    }
-    stop_xserver(server);
-    if (!work_dir.empty()) {
-        std::string cmd = "rm -rf '" + work_dir + "'";
-        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "peer_bench: could not remove %s\n", work_dir.c_str());
-        work_dir.clear();
-    }
-}
-
-// Interrupted: stop every process of ours by pid (only async-signal-safe calls) and leave.
-void on_signal(int) {
-    for (pid_t pid : live_pids) kill(pid, SIGKILL);
-    if (server.pid > 0) kill(server.pid, SIGTERM);
-    for (const std::string& s : our_sockets) unlink(s.c_str());
-    _exit(2);
-}
-
-[[noreturn]] void die(const std::string& what) {
-    std::fprintf(stderr, "peer_bench: %s\n", what.c_str());
-    clean_up();
-    std::exit(1);
 }
 
 // ---------------------------------------------------------------- programs
@@ -156,92 +79,11 @@ struct Program {
     std::string shown_path;     // the path as given on the command line, for the report
 };
 
-pid_t launch(const Program& program, const std::string& display, const std::vector<std::string>& env) {
-    std::string log = work_dir + "/" + program.name + ".log";
-    pid_t pid = fork();
-    if (pid < 0) die("fork failed");
-    if (pid == 0) {
-        if (chdir(work_dir.c_str()) != 0) _exit(126);
-        setenv("HOME", work_dir.c_str(), 1);
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("XAPPLRESDIR");
-        unsetenv("XENVIRONMENT");
-        for (const std::string& e : env) {
-            size_t eq = e.find('=');
-            setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        int devnull = open("/dev/null", O_RDWR);
-        int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        dup2(devnull, 0);
-        dup2(devnull, 1);
-        dup2(err >= 0 ? err : devnull, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : program.argv) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    live_pids.push_back(pid);
-    return pid;
-}
-
-bool exited(pid_t pid) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-        live_pids.erase(std::remove(live_pids.begin(), live_pids.end(), pid), live_pids.end());
-        return true;
-    }
-    return false;
-}
-
-// Wait for the next top-level window to be mapped; None if the program exits or time runs out.
-Window wait_for_map(pid_t pid, double timeout_ms) {
-    double deadline = now_ms() + timeout_ms;
-    for (;;) {
-        while (XPending(dpy) > 0) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (ev.type == MapNotify && ev.xmap.event == root && !ev.xmap.override_redirect)
-                return ev.xmap.window;
-        }
-        if (exited(pid) || now_ms() > deadline) return None;
-        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-        poll(&p, 1, 1);
-    }
-}
-
-// Wait until the window is gone, after its program was stopped.
-void wait_for_destroy(Window window) {
-    double deadline = now_ms() + 5000;
-    while (now_ms() < deadline) {
-        while (XPending(dpy) > 0) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (ev.type == DestroyNotify && ev.xdestroywindow.window == window) return;
-        }
-        pollfd p{ConnectionNumber(dpy), POLLIN, 0};
-        poll(&p, 1, 5);
-    }
+pid_t launch_program(const Program& program, const std::string& display, const std::vector<std::string>& env) {
+    return launch(program.argv, display, bench.work_dir + "/" + program.name + ".log", env);
 }
 
 // ---------------------------------------------------------------- pixels
-
-struct Rect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-using Frame = std::vector<char>;
-
-// The server's pixels of a part of the window; empty when they cannot be read.
-Frame grab(Window window, const Rect& r) {
-    Frame frame;
-    XImage* image = XGetImage(dpy, window, r.x, r.y, static_cast<unsigned>(r.w), static_cast<unsigned>(r.h),
-                              AllPlanes, ZPixmap);
-    if (!image) return frame;
-    frame.assign(image->data, image->data + static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(r.h));
-    XDestroyImage(image);
-    return frame;
-}
 
 // Bounding rows of the pixels that differ between two grabs of the same full-window rectangle.
 void changed_rows(const Frame& a, const Frame& b, const Rect& r, int* top, int* bottom) {
@@ -252,18 +94,6 @@ void changed_rows(const Frame& a, const Frame& b, const Rect& r, int* top, int* 
             *top = std::min(*top, y);
             *bottom = std::max(*bottom, y);
         }
-    }
-}
-
-// Poll until the rectangle shows `expected`; returns the time it first did, or NaN on timeout.
-double wait_for_frame(Window window, const Rect& r, const Frame& expected, double timeout_ms, double pause_ms) {
-    double deadline = now_ms() + timeout_ms;
-    for (;;) {
-        Frame f = grab(window, r);
-        double t = now_ms();
-        if (f == expected) return t;
-        if (t > deadline) return NAN;
-        if (pause_ms > 0) sleep_ms(pause_ms);
     }
 }
 
@@ -278,40 +108,22 @@ double wait_for_change(Window window, const Rect& r, const Frame& before, double
     }
 }
 
-// Poll until the rectangle has not changed for settle_ms; returns the last frame.
-Frame wait_until_settled(Window window, const Rect& r, double timeout_ms) {
-    double deadline = now_ms() + timeout_ms;
-    Frame last = grab(window, r);
-    double since = now_ms();
-    while (now_ms() < deadline) {
-        sleep_ms(5);
-        Frame f = grab(window, r);
-        if (f != last) {
-            last = f;
-            since = now_ms();
-        } else if (now_ms() - since >= settings.settle_ms) {
-            break;
-        }
-    }
-    return last;
-}
-
 // ---------------------------------------------------------------- keys
 
 KeyCode keycode(KeySym sym) {
-    KeyCode code = XKeysymToKeycode(dpy, sym);
+    KeyCode code = XKeysymToKeycode(bench.dpy, sym);
     if (code == 0) die("no key code for a digit or Delete on this server");
     return code;
 }
 
 void key_event(KeyCode code, bool down) {
-    XTestFakeKeyEvent(dpy, code, down, CurrentTime);
-    XFlush(dpy);
+    XTestFakeKeyEvent(bench.dpy, code, down, CurrentTime);
+    XFlush(bench.dpy);
 }
 
 void put_pointer(int x, int y) {
-    XTestFakeMotionEvent(dpy, DefaultScreen(dpy), x, y, CurrentTime);
-    XSync(dpy, False);
+    XTestFakeMotionEvent(bench.dpy, DefaultScreen(bench.dpy), x, y, CurrentTime);
+    XSync(bench.dpy, False);
 }
 
 // One step of the typing sequence: the key and what the watched strip shows once it is handled.
@@ -370,7 +182,7 @@ double type_step(Window window, const Calibration& c, const Step& step, const Fr
     }
     if (std::isnan(wait_for_frame(window, c.strip, step.after, 2000, 0.05))) *failed = true;
     key_event(code, false);
-    XSync(dpy, False);
+    XSync(bench.dpy, False);
     return step.digit ? latency : NAN;
 }
 
@@ -380,7 +192,7 @@ Calibration calibrate(const Program& program) {
     Calibration c;
     // A first start only finds where the window appears, so that the pointer can rest inside it
     // (near its top edge, where both programs show their display) before every later start.
-    pid_t pid = launch(program, server.display, {});
+    pid_t pid = launch_program(program, bench.server.display, {});
     Window window = wait_for_map(pid, 10000);
     if (window == None) {
         c.failure = exited(pid) ? "exited before mapping a window" : "mapped no window within 10 s";
@@ -388,9 +200,9 @@ Calibration calibrate(const Program& program) {
         return c;
     }
     XWindowAttributes attributes;
-    XGetWindowAttributes(dpy, window, &attributes);
+    XGetWindowAttributes(bench.dpy, window, &attributes);
     Window child;
-    XTranslateCoordinates(dpy, window, root, 0, 0, &c.root_x, &c.root_y, &child);
+    XTranslateCoordinates(bench.dpy, window, bench.root, 0, 0, &c.root_x, &c.root_y, &child);
     c.window = {0, 0, attributes.width, attributes.height};
     c.pointer_x = c.root_x + attributes.width / 2;
     c.pointer_y = c.root_y + 4;
@@ -398,14 +210,14 @@ Calibration calibrate(const Program& program) {
     wait_for_destroy(window);
 
     put_pointer(c.pointer_x, c.pointer_y);
-    pid = launch(program, server.display, {});
+    pid = launch_program(program, bench.server.display, {});
     window = wait_for_map(pid, 10000);
     if (window == None) {
         c.failure = "mapped no window on its second start";
         stop_pid(pid);
         return c;
     }
-    c.final_frame = wait_until_settled(window, c.window, 10000);
+    c.final_frame = wait_until_settled(window, c.window, 10000, settings.settle_ms);
 
     // Type two cycles slowly, keeping the settled full frame after every key.
     std::vector<Step> steps = cycle_steps();
@@ -416,8 +228,8 @@ Calibration calibrate(const Program& program) {
             KeyCode code = keycode(s.sym);
             key_event(code, true);
             key_event(code, false);
-            XSync(dpy, False);
-            frames.push_back(wait_until_settled(window, c.window, 5000));
+            XSync(bench.dpy, False);
+            frames.push_back(wait_until_settled(window, c.window, 5000, settings.settle_ms));
         }
     }
     int top = c.window.h, bottom = -1;
@@ -458,21 +270,6 @@ Calibration calibrate(const Program& program) {
 }
 
 // ---------------------------------------------------------------- timed runs
-
-std::string proc_status_field(pid_t pid, const char* field) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    size_t n = std::strlen(field);
-    while (std::getline(in, line))
-        if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return line.substr(n + 1);
-    return "";
-}
-
-double proc_kb(pid_t pid, const char* field) {
-    std::string v = proc_status_field(pid, field);
-    if (v.empty()) return NAN;
-    return std::strtod(v.c_str(), nullptr);
-}
 
 // Resident kilobytes by mapping (file name, or [heap], [stack], "anonymous"), largest first.
 std::vector<std::pair<std::string, double>> resident_by_mapping(pid_t pid) {
@@ -526,7 +323,7 @@ TimedRun timed_run(const Program& program, const Calibration& c) {
     TimedRun r;
     put_pointer(c.pointer_x, c.pointer_y);
     double start = now_ms();
-    pid_t pid = launch(program, server.display, {});
+    pid_t pid = launch_program(program, bench.server.display, {});
     Window window = wait_for_map(pid, 10000);
     if (window == None) {
         r.failed = true;
@@ -600,59 +397,17 @@ TraceCounts count_trace(const std::string& file, long upto) {
     return t;
 }
 
-long file_size(const std::string& file) {
-    struct stat st;
-    return stat(file.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
-}
-
-// Wait until a file has stopped growing for 200 ms (the proxy has logged everything).
-long wait_file_settled(const std::string& file) {
-    long size = file_size(file);
-    double since = now_ms(), deadline = now_ms() + 5000;
-    while (now_ms() < deadline) {
-        sleep_ms(10);
-        long s = file_size(file);
-        if (s != size) {
-            size = s;
-            since = now_ms();
-        } else if (now_ms() - since >= 200) {
-            break;
-        }
-    }
-    return size;
-}
-
-std::string free_display_socket(int* number) {
-    for (int n = 90; n < 400; n++) {
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        if (access(socket.c_str(), F_OK) != 0 && access(lock.c_str(), F_OK) != 0) {
-            *number = n;
-            return socket;
-        }
-    }
-    die("no free display number for the xtrace proxy");
-}
-
 // One run of the program through the xtrace proxy (trace) or with the allocation counter (alloc).
 InstrumentedRun instrumented_run(const Program& program, const Calibration& c, bool trace) {
     InstrumentedRun run;
-    std::string display = server.display;
+    std::string display = bench.server.display;
     std::vector<std::string> env;
-    std::string log_file = work_dir + "/" + program.name + (trace ? ".xtrace" : ".allocs");
+    std::string log_file = bench.work_dir + "/" + program.name + (trace ? ".xtrace" : ".allocs");
     pid_t proxy = -1;
     std::uint64_t* counters = nullptr;
     if (trace) {
-        int number = 0;
-        std::string socket = free_display_socket(&number);
-        display = ":" + std::to_string(number);
-        Program xtrace{"xtrace", {"/usr/bin/xtrace", "-n", "-k", "-d", server.display, "-D", display, "-o", log_file}, true, ""};
-        proxy = launch(xtrace, server.display, {});
-        our_sockets.push_back(socket);
-        double deadline = now_ms() + 5000;
-        while (access(socket.c_str(), F_OK) != 0 && now_ms() < deadline && !exited(proxy)) sleep_ms(5);
-        if (access(socket.c_str(), F_OK) != 0) {
-            stop_pid(proxy);
+        proxy = start_xtrace(log_file, &display);
+        if (proxy < 0) {
             run.failure = "the xtrace proxy did not start";
             return run;
         }
@@ -669,7 +424,7 @@ InstrumentedRun instrumented_run(const Program& program, const Calibration& c, b
     auto mark = [&]() {
         Counts k;
         if (trace) {
-            TraceCounts t = count_trace(log_file, wait_file_settled(log_file));
+            TraceCounts t = count_trace(log_file, wait_file_settled(log_file, 200));
             k.requests = static_cast<double>(t.requests);
             k.replies = static_cast<double>(t.replies);
         } else {
@@ -685,7 +440,7 @@ InstrumentedRun instrumented_run(const Program& program, const Calibration& c, b
     };
 
     put_pointer(c.pointer_x, c.pointer_y);
-    pid_t pid = launch(program, display, env);
+    pid_t pid = launch_program(program, display, env);
     Window window = wait_for_map(pid, 20000);
     bool failed = window == None;
     if (!failed && std::isnan(wait_for_frame(window, c.window, c.final_frame, 20000, 1))) failed = true;
@@ -716,11 +471,7 @@ InstrumentedRun instrumented_run(const Program& program, const Calibration& c, b
     if (failed) run.failure = window == None ? "mapped no window" : "pixels did not match the calibrated run";
     stop_pid(pid);
     if (window != None) wait_for_destroy(window);
-    if (proxy > 0) {
-        stop_pid(proxy);
-        unlink(our_sockets.back().c_str());
-        our_sockets.pop_back();
-    }
+    if (proxy > 0) stop_xtrace(proxy);
     if (counters) munmap(counters, 3 * sizeof(std::uint64_t));
     return run;
 }
@@ -767,17 +518,10 @@ void parse_args(int argc, char** argv) {
     }
 }
 
-std::string absolute(const std::string& path) {
-    char* real = realpath(path.c_str(), nullptr);
-    if (!real) return path;
-    std::string r = real;
-    std::free(real);
-    return r;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+    bench.name = "peer_bench";
     parse_args(argc, argv);
     const Settings given = settings;
     settings.ciphrona = absolute(settings.ciphrona);
@@ -789,20 +533,10 @@ int main(int argc, char** argv) {
     if (!settings.ciphrona_static.empty() && access(settings.ciphrona_static.c_str(), X_OK) != 0)
         die("no program at " + settings.ciphrona_static);
 
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
     char dir_template[] = "/tmp/ciphrona-peer-XXXXXX";
-    if (!mkdtemp(dir_template)) die("mkdtemp failed");
-    work_dir = dir_template;
-
-    server = start_xserver(settings.screen.c_str());
-    dpy = XOpenDisplay(server.display.c_str());
-    if (!dpy) die("cannot open " + server.display);
-    XSetErrorHandler(ignore_x_error);
-    root = DefaultRootWindow(dpy);
-    XSelectInput(dpy, root, SubstructureNotifyMask);
+    open_bench(dir_template, settings.screen);
     int event_base, error_base, major, minor;
-    if (!XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor)) die("the server has no XTEST");
+    if (!XTestQueryExtension(bench.dpy, &event_base, &error_base, &major, &minor)) die("the server has no XTEST");
 
     // The programs measured; the peer comes last and every ratio is against it.
     std::vector<Program> programs;
@@ -826,7 +560,7 @@ int main(int argc, char** argv) {
     const int count = static_cast<int>(programs.size());
     const int peer = count - 1;
 
-    std::fprintf(stderr, "peer_bench: calibrating on %s\n", server.display.c_str());
+    std::fprintf(stderr, "peer_bench: calibrating on %s\n", bench.server.display.c_str());
     std::vector<Calibration> cal;
     for (const Program& p : programs) {
         cal.push_back(calibrate(p));

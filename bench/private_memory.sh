@@ -10,51 +10,23 @@ name=$1
 binary=$2
 shift 2
 runs=${RUNS:-7}
-tmp=$(mktemp -d)
-xvfb=""
-program=""
+. "$(dirname "$0")/lib.sh"
 cleanup() {
-  [ -n "$program" ] && kill "$program" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  stop_children
   rm -rf "$tmp"
 }
 trap cleanup EXIT INT TERM
 
-cpu() { awk '{ print $14 + $15 }' "/proc/$program/stat"; }
-# Painted and idle: the window is viewable and the process has used no processor time for 0.5 s.
-settle() {
-  last=-1
-  quiet=0
-  tries=0
-  while [ "$quiet" -lt 5 ]; do
-    tries=$((tries + 1))
-    [ "$tries" -lt 300 ] || { echo "private_memory: the program did not settle" >&2; exit 1; }
-    sleep 0.1
-    now=$(cpu)
-    if [ "$now" = "$last" ] && xwininfo -name "$name" 2>/dev/null | grep -q IsViewable; then
-      quiet=$((quiet + 1))
-    else
-      quiet=0
-    fi
-    last=$now
-  done
-}
-
 : >"$tmp/figures"
 run=1
 while [ "$run" -le "$runs" ]; do
-  rm -f "$tmp/displayfd"
-  mkfifo "$tmp/displayfd"
-  Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$tmp/displayfd" >/dev/null 2>&1 &
-  xvfb=$!
-  read -r number <"$tmp/displayfd"
+  start_xvfb
   rm -rf "$tmp/home"
   mkdir "$tmp/home"
-  (cd "$tmp/home" && DISPLAY=":$number" HOME="$tmp/home" exec "$binary" "$@") >/dev/null 2>&1 &
+  (cd "$tmp/home" && HOME="$tmp/home" exec "$binary" "$@") >/dev/null 2>&1 &
   program=$!
-  DISPLAY=":$number"
-  export DISPLAY
-  settle
+  # Painted and idle: no processor time used for 0.5 s.
+  settle "$name" 5
   kb=$(awk '/^RssAnon:/ { print $2 }' "/proc/$program/status")
   echo "$run $kb"
   echo "$kb" >>"$tmp/figures"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
+#include "support/window_props.h"
 
 #include "frontend/colour_rule.h"
 #include "frontend/display_setup.h"
@@ -75,11 +76,7 @@ TEST_P(PaletteOnScreen, PixelsAreTheServersOwn) {
     Colormap colormap = DefaultColormap(dpy, DefaultScreen(dpy));
     unsigned long server_pixels[PALETTE_SIZE];
     for (int slot = 0; slot < PALETTE_SIZE; slot++) {
-        XColor colour{};
-        colour.red = static_cast<unsigned short>(PALETTE_RGB[slot][0] << 8);
-        colour.green = static_cast<unsigned short>(PALETTE_RGB[slot][1] << 8);
-        colour.blue = static_cast<unsigned short>(PALETTE_RGB[slot][2] << 8);
-        colour.flags = DoRed | DoGreen | DoBlue;
+        XColor colour = palette_colour(slot);
         ASSERT_TRUE(XAllocColor(dpy, colormap, &colour)) << "slot " << slot;
         server_pixels[slot] = colour.pixel;
         EXPECT_EQ(frontend.palette_pixels[slot], colour.pixel) << "slot " << slot;

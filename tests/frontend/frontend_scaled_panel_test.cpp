@@ -630,27 +630,10 @@ TEST(ScaledProgram, FontConfigurationThatIsNotARegularFile) {
 // pixel that differs.
 bool area_ink_is_text(Display* dpy, Window window, const char* font_name, int x, int y, const std::string& text,
                       int rx, int ry, int rw, int rh, std::string* why) {
-    XFontStruct* font = XLoadQueryFont(dpy, font_name);
-    if (font == nullptr) {
-        *why = std::string("no font ") + font_name;
-        return false;
-    }
-    int screen = DefaultScreen(dpy);
-    unsigned long white = WhitePixel(dpy, screen), black = BlackPixel(dpy, screen);
-    Pixmap reference = XCreatePixmap(dpy, window, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh),
-                                     static_cast<unsigned>(DefaultDepth(dpy, screen)));
-    GC gc = XCreateGC(dpy, reference, 0, nullptr);
-    XSetForeground(dpy, gc, white);
-    XFillRectangle(dpy, reference, gc, 0, 0, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh));
-    XSetForeground(dpy, gc, black);
-    XSetFont(dpy, gc, font->fid);
-    XDrawString(dpy, reference, gc, x, y, text.c_str(), static_cast<int>(text.size()));
-    XImage* want = XGetImage(dpy, reference, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
-                             ZPixmap);
-    XImage* got = XGetImage(dpy, window, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
-                            ZPixmap);
-    bool same = want != nullptr && got != nullptr;
-    if (!same) *why = "cannot read the window";
+    XImage *want, *got;
+    if (!text_and_window_images(dpy, window, font_name, x, y, text, rx, ry, rw, rh, &want, &got, why)) return false;
+    unsigned long black = BlackPixel(dpy, DefaultScreen(dpy));
+    bool same = true;
     int inked = 0;
     for (int j = 0; same && j < rh; j++)
         for (int i = 0; same && i < rw; i++) {
@@ -666,11 +649,8 @@ bool area_ink_is_text(Display* dpy, Window window, const char* font_name, int x,
         same = false;
         *why = "the reference drew nothing";
     }
-    if (want) XDestroyImage(want);
-    if (got) XDestroyImage(got);
-    XFreeGC(dpy, gc);
-    XFreePixmap(dpy, reference);
-    XFreeFont(dpy, font);
+    XDestroyImage(want);
+    XDestroyImage(got);
     return same;
 }
 
@@ -777,22 +757,6 @@ TEST(ScaledProgram, DigitMenuChosenByPointer) {
 
 // ---- Windows of the program's destroyed by another client at scale 2
 
-// The register window at a scale (a top-level window of 309 x 200 times it) when it is viewable.
-Window viewable_registers(Display* dpy, int scale) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window found = None;
-    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return None;
-    for (unsigned i = 0; i < count && found == None; i++) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 * scale &&
-            a.height == 200 * scale)
-            found = children[i];
-    }
-    if (children) XFree(children);
-    return found;
-}
-
 // Whether a window shows text: more than a few pixels of the screen's black.
 bool shows_text(Display* dpy, Window window) {
     WindowPosition size = window_position(dpy, window);
@@ -857,7 +821,7 @@ TEST(ScaledProgram, RegisterWindowsAfterDestroyedOnesShowTheirText) {
         for (int round = 0; round < 4; round++) {
             type_to(p, "M");
             Window registers = None;
-            ASSERT_TRUE(wait_until([&] { return (registers = viewable_registers(p.dpy, n)) != None; }))
+            ASSERT_TRUE(wait_until([&] { return (registers = viewable_register_window(p.dpy, n)) != None; }))
                 << row.what << ", round " << round << ": MEM shows no register window";
             EXPECT_TRUE(wait_until([&] { return shows_text(p.dpy, registers); }, 5000))
                 << row.what << ", round " << round << ": the register window shows no text";
@@ -888,7 +852,9 @@ TEST(ScaledProgram, DrawingQueuedForADestroyedWindow) {
          [](RunningProgram& p) {
              type_to(p, "M");
              Window registers = None;
-             wait_until([&] { return (registers = viewable_registers(p.dpy, 2)) != None && shows_text(p.dpy, registers); });
+             wait_until([&] {
+                 return (registers = viewable_register_window(p.dpy, 2)) != None && shows_text(p.dpy, registers);
+             });
              return registers;
          },
          [](RunningProgram& p, Window) { type_to(p, "9s5"); }, [](RunningProgram&) {}},

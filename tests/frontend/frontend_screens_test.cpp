@@ -57,11 +57,7 @@ TEST(Screens, AFailedColourMovesTheLaterOnesDown) {
         Colormap colormap = DefaultColormap(dpy, DefaultScreen(dpy));
         for (int slot = 0; slot < PALETTE_SIZE; slot++) {
             if (slot == 2) continue;
-            XColor colour{};
-            colour.red = static_cast<unsigned short>(PALETTE_RGB[slot][0] << 8);
-            colour.green = static_cast<unsigned short>(PALETTE_RGB[slot][1] << 8);
-            colour.blue = static_cast<unsigned short>(PALETTE_RGB[slot][2] << 8);
-            colour.flags = DoRed | DoGreen | DoBlue;
+            XColor colour = palette_colour(slot);
             ASSERT_TRUE(XAllocColor(dpy, colormap, &colour)) << "slot " << slot;
         }
         unsigned long pixel;

@@ -34,6 +34,13 @@ ExternalApp external_launch(const std::string& path, const std::vector<std::stri
     return app;
 }
 
+::testing::AssertionResult external_panel_viewable(const ExternalApp& app) {
+    if (app.panel == None) return ::testing::AssertionFailure() << "the program made no panel";
+    if (!wait_until([&] { return viewable(app.display, app.panel); }))
+        return ::testing::AssertionFailure() << "the panel did not become viewable";
+    return ::testing::AssertionSuccess();
+}
+
 ExternalApp external_start(const std::string& path, const std::vector<std::string>& args,
                            const std::vector<std::string>& env) {
     ExternalApp app = external_launch(path, args, env);

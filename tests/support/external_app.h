@@ -2,6 +2,8 @@
 // read back from the server's pixels; for tests of what is installed, not of the code in this process.
 #pragma once
 
+#include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
+
 #include "xserver.h"
 
 #include <X11/Xlib.h>
@@ -22,6 +24,8 @@ struct ExternalApp {
 // 0 when none came).
 ExternalApp external_launch(const std::string& path, const std::vector<std::string>& args,
                             const std::vector<std::string>& env = {});
+// Success when external_launch found the panel and it became viewable within the bound.
+::testing::AssertionResult external_panel_viewable(const ExternalApp& app);
 // Start a private X server, then `path` with `args` and the environment additions `env` ("NAME=value",
 // or "NAME" to remove it), DISPLAY set to the server. Waits (bounded) until the panel window named
 // "ciphrona" is mapped and has been painted, then puts the pointer and the keyboard focus on it.

@@ -96,6 +96,47 @@ bool focus_window(Display* dpy, Window window) {
     return focus_errors == 0;
 }
 
+void fake_key_with_modifier(Display* dpy, KeySym sym, KeySym modifier) {
+    KeyCode code = XKeysymToKeycode(dpy, sym), mod = XKeysymToKeycode(dpy, modifier);
+    XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+    XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
+    XSync(dpy, False);
+}
+
+bool text_and_window_images(Display* dpy, Window window, const char* font_name, int x, int y,
+                            const std::string& text, int rx, int ry, int rw, int rh, XImage** want, XImage** got,
+                            std::string* why) {
+    *want = *got = nullptr;
+    XFontStruct* font = XLoadQueryFont(dpy, font_name);
+    if (!font) {
+        if (why) *why = std::string("no font ") + font_name;
+        return false;
+    }
+    int screen = DefaultScreen(dpy);
+    Pixmap reference = XCreatePixmap(dpy, RootWindow(dpy, screen), static_cast<unsigned>(rx + rw),
+                                     static_cast<unsigned>(ry + rh), static_cast<unsigned>(DefaultDepth(dpy, screen)));
+    GC gc = XCreateGC(dpy, reference, 0, nullptr);
+    XSetForeground(dpy, gc, WhitePixel(dpy, screen));
+    XFillRectangle(dpy, reference, gc, 0, 0, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh));
+    XSetForeground(dpy, gc, BlackPixel(dpy, screen));
+    XSetFont(dpy, gc, font->fid);
+    XDrawString(dpy, reference, gc, x, y, text.c_str(), static_cast<int>(text.size()));
+    *want = XGetImage(dpy, reference, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
+                      ZPixmap);
+    *got = XGetImage(dpy, window, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes, ZPixmap);
+    XFreeGC(dpy, gc);
+    XFreePixmap(dpy, reference);
+    XFreeFont(dpy, font);
+    if (*want && *got) return true;
+    if (why) *why = "cannot read the window";
+    if (*want) XDestroyImage(*want);
+    if (*got) XDestroyImage(*got);
+    *want = *got = nullptr;
+    return false;
+}
+
 bool area_shows_text(Display* dpy, Window panel, const char* font_name, int x, int y, const std::string& text,
                      int rx, int ry, int rw, int rh, std::string* why) {
     XWindowAttributes attributes;
@@ -103,33 +144,15 @@ bool area_shows_text(Display* dpy, Window panel, const char* font_name, int x, i
         if (why) *why = "the panel is not viewable";
         return false;  // a window that is not viewable has no pixels to read
     }
-    XFontStruct* font = XLoadQueryFont(dpy, font_name);
-    if (!font) {
-        if (why) *why = std::string("no font ") + font_name;
-        return false;
-    }
-    int screen = DefaultScreen(dpy);
-    Window root = RootWindow(dpy, screen);
-    unsigned long white = WhitePixel(dpy, screen);
-    Pixmap reference = XCreatePixmap(dpy, root, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh),
-                                     static_cast<unsigned>(DefaultDepth(dpy, screen)));
-    GC gc = XCreateGC(dpy, reference, 0, nullptr);
-    XSetForeground(dpy, gc, white);
-    XFillRectangle(dpy, reference, gc, 0, 0, static_cast<unsigned>(rx + rw), static_cast<unsigned>(ry + rh));
-    XSetForeground(dpy, gc, BlackPixel(dpy, screen));
-    XSetFont(dpy, gc, font->fid);
-    XDrawString(dpy, reference, gc, x, y, text.c_str(), static_cast<int>(text.size()));
-    XImage* want = XGetImage(dpy, reference, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes,
-                             ZPixmap);
-    XImage* got =
-        XGetImage(dpy, panel, rx, ry, static_cast<unsigned>(rw), static_cast<unsigned>(rh), AllPlanes, ZPixmap);
+    XImage *want, *got;
+    if (!text_and_window_images(dpy, panel, font_name, x, y, text, rx, ry, rw, rh, &want, &got, why)) return false;
+    unsigned long white = WhitePixel(dpy, DefaultScreen(dpy));
     // The strip's own white (a palette colour, not always the screen's white pixel): its corner,
     // where no text ever reaches.
     XImage* corner = XGetImage(dpy, panel, 0, 0, 1, 1, AllPlanes, ZPixmap);
     unsigned long strip_white = corner ? XGetPixel(corner, 0, 0) : white;
     if (corner) XDestroyImage(corner);
-    bool same = want && got;
-    if (!same && why) *why = "cannot read the panel";
+    bool same = true;
     for (int j = 0; same && j < rh; j++)
         for (int i = 0; same && i < rw; i++) {
             bool want_ink = XGetPixel(want, i, j) != white;
@@ -144,11 +167,8 @@ bool area_shows_text(Display* dpy, Window panel, const char* font_name, int x, i
                 }
             }
         }
-    if (want) XDestroyImage(want);
-    if (got) XDestroyImage(got);
-    XFreeGC(dpy, gc);
-    XFreePixmap(dpy, reference);
-    XFreeFont(dpy, font);
+    XDestroyImage(want);
+    XDestroyImage(got);
     return same;
 }
 
@@ -179,12 +199,7 @@ bool copied_display(Display* dpy, Window panel, std::string* text, int timeout_m
     // Taken first, so that the program's owning PRIMARY again shows that this copy went through.
     XSetSelectionOwner(dpy, XA_PRIMARY, mine, CurrentTime);
     focus_window(dpy, panel);
-    KeyCode control = XKeysymToKeycode(dpy, XK_Control_L), insert = XKeysymToKeycode(dpy, XK_Insert);
-    XTestFakeKeyEvent(dpy, control, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, insert, False, CurrentTime);
-    XTestFakeKeyEvent(dpy, control, False, CurrentTime);
-    XSync(dpy, False);
+    fake_key_with_modifier(dpy, XK_Insert, XK_Control_L);
     bool got = wait_until([&] { return XGetSelectionOwner(dpy, XA_PRIMARY) == panel; }, timeout_ms);
     if (got) {
         Atom property = XInternAtom(dpy, "CIPHRONA_TEST_COPY", False);

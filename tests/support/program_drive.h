@@ -13,6 +13,10 @@
 // keymap has no key for it.
 bool fake_character(Display* dpy, unsigned char c);
 
+// Press and release the key of `sym` with the key of `modifier` (Shift, Control) held, through
+// XTEST, then XSync.
+void fake_key_with_modifier(Display* dpy, KeySym sym, KeySym modifier);
+
 // Give the keyboard focus to a window, as a click of the user would, when it is viewable; a
 // window that stops being viewable meanwhile (a window manager reparenting it) makes the request
 // fail harmlessly. True when the focus request went through.
@@ -27,6 +31,14 @@ void panel_origin(Display* dpy, Window panel, int* x, int* y);
 // Click the key face whose key character is `key` (a keypad face of BUTTONS) with a mouse button,
 // in the middle of that face. False when no face carries the character.
 bool click_key(Display* dpy, Window panel, unsigned char key, int button = 1);
+
+// The test's own drawing of `text` in the core font `font_name` at baseline (x, y), the screen's
+// black on its white, and the window's pixels, both over the window's area (rx, ry, rw, rh). False
+// (`why` says which) when the font or either image could not be had; else the caller frees both
+// images with XDestroyImage.
+bool text_and_window_images(Display* dpy, Window window, const char* font_name, int x, int y,
+                            const std::string& text, int rx, int ry, int rw, int rh, XImage** want, XImage** got,
+                            std::string* why = nullptr);
 
 // Whether the panel's area (rx, ry, rw, rh) shows exactly the ink of `text` drawn by the test in
 // the font `font` at baseline (x, y) on white: every pixel that is not the strip's white (its

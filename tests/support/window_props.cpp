@@ -89,6 +89,15 @@ Rgb pixel_rgb(Display* dpy, unsigned long pixel) {
 
 Rgb palette_rgb(int slot) { return Rgb{PALETTE_RGB[slot][0], PALETTE_RGB[slot][1], PALETTE_RGB[slot][2]}; }
 
+XColor palette_colour(int slot) {
+    XColor colour{};
+    colour.red = static_cast<unsigned short>(PALETTE_RGB[slot][0] << 8);
+    colour.green = static_cast<unsigned short>(PALETTE_RGB[slot][1] << 8);
+    colour.blue = static_cast<unsigned short>(PALETTE_RGB[slot][2] << 8);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    return colour;
+}
+
 std::string to_string(const Rgb& rgb) {
     char text[40];
     std::snprintf(text, sizeof text, "(%d, %d, %d)", rgb.red, rgb.green, rgb.blue);
@@ -186,15 +195,15 @@ std::string normal_hints_text(Display* dpy, Window window) {
     return out;
 }
 
-Window viewable_register_window(Display* dpy) {
+Window viewable_register_window(Display* dpy, int scale) {
     Window root, parent, *children = nullptr;
     unsigned count = 0;
     Window found = None;
     if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return None;
     for (unsigned i = 0; i < count && found == None; i++) {
         XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 &&
-            a.height == 200)
+        if (XGetWindowAttributes(dpy, children[i], &a) && a.map_state == IsViewable && a.width == 309 * scale &&
+            a.height == 200 * scale)
             found = children[i];
     }
     if (children) XFree(children);

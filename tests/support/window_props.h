@@ -27,6 +27,8 @@ struct Rgb {
 };
 Rgb pixel_rgb(Display* dpy, unsigned long pixel);
 Rgb palette_rgb(int slot);  // PALETTE_RGB of a slot
+// An XAllocColor request for a slot's colour of PALETTE_RGB: its 16-bit red, green and blue.
+XColor palette_colour(int slot);
 std::string to_string(const Rgb& rgb);
 
 // Position of a window relative to the root, as the server has it.
@@ -60,9 +62,9 @@ WindowPosition frame_position(Display* dpy, Window window);
 // USPosition; "none" without hints.
 std::string normal_hints_text(Display* dpy, Window window);
 
-// The register window (309 x 200, a top-level window of its own) when it is on the screen; None
-// when it is not.
-Window viewable_register_window(Display* dpy);
+// The register window (a top-level window of its own, 309 x 200 times the scale) when it is on the
+// screen; None when it is not.
+Window viewable_register_window(Display* dpy, int scale = 1);
 
 // Answer a selection request as its owner does: a SelectionNotify naming `property` (None for a
 // refusal) sent to the requestor.

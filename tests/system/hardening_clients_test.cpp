@@ -71,16 +71,6 @@ void expect_quits_cleanly(ExternalApp& app, const std::string& what) {
     EXPECT_EQ(result.err, "") << what;
 }
 
-// A key with modifiers held, through XTEST.
-void fake_key(Display* dpy, KeySym sym, KeySym modifier) {
-    KeyCode code = XKeysymToKeycode(dpy, sym), mod = XKeysymToKeycode(dpy, modifier);
-    XTestFakeKeyEvent(dpy, mod, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, True, CurrentTime);
-    XTestFakeKeyEvent(dpy, code, False, CurrentTime);
-    XTestFakeKeyEvent(dpy, mod, False, CurrentTime);
-    XSync(dpy, False);
-}
-
 // Ignores the errors the attacking client earns itself (a property on a window gone meanwhile).
 int ignore_error(Display*, XErrorEvent*) { return 0; }
 
@@ -223,7 +213,7 @@ TEST(HardeningClients, ForgedAndLatePasteReplies) {
     for (const Row& row : rows) {
         ASSERT_TRUE(type_and_expect(dpy, app.panel, "\x7f", "0.00")) << row.what;
         XSetSelectionOwner(dpy, XA_PRIMARY, owner, CurrentTime);
-        fake_key(dpy, XK_Insert, XK_Shift_L);
+        fake_key_with_modifier(dpy, XK_Insert, XK_Shift_L);
         XSelectionRequestEvent request{};
         ASSERT_TRUE(next_request(dpy, owner, &request)) << row.what << ": no paste request";
         row.answer(dpy, owner, request);
@@ -323,7 +313,7 @@ TEST(HardeningClients, SelectionRequestsNamingWhatIsNotThere) {
     Window requestor = attacker_window(dpy);
     for (const Row& row : rows) {
         ASSERT_TRUE(type_and_expect(dpy, app.panel, "\x7f" "7", "7")) << row.what;
-        fake_key(dpy, XK_Insert, XK_Control_L);  // the calculator owns PRIMARY with "7"
+        fake_key_with_modifier(dpy, XK_Insert, XK_Control_L);  // the calculator owns PRIMARY with "7"
         ASSERT_TRUE(wait_until([&] { return XGetSelectionOwner(dpy, XA_PRIMARY) == app.panel; })) << row.what;
         row.ask(dpy, app.panel, requestor);
         ASSERT_TRUE(type_and_expect(dpy, app.panel, "5", "75", ANSWER_MS)) << row.what;

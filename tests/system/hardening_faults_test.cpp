@@ -126,11 +126,10 @@ TEST(HardeningFaults, ServerKilledUnderTheProgram) {
 // screen and the calculator keeps answering.
 TEST(HardeningFaults, WindowManagerComesAndGoes) {
     ExternalApp app = external_launch(CIPHRONA_BINARY, {"-h", HELP_FILE});
+    ASSERT_TRUE(external_panel_viewable(app));
     Display* dpy = app.display;
     ChildProcess& child = app.program;
     Window panel = app.panel;
-    ASSERT_NE(panel, static_cast<Window>(None));
-    ASSERT_TRUE(wait_until([&] { return viewable(dpy, panel); }));
     ASSERT_TRUE(type_and_expect(dpy, panel, "\x7f" "2+3=", "5.00")) << "before any window manager";
 
     struct Step {
@@ -183,11 +182,10 @@ TEST(HardeningFaults, WindowManagerComesAndGoes) {
 // request nobody answers) change nothing for the calculator, exposures repaint it.
 TEST(HardeningFaults, NoWindowManagerAtAll) {
     ExternalApp app = external_launch(CIPHRONA_BINARY, {"-h", HELP_FILE});
+    ASSERT_TRUE(external_panel_viewable(app));
     Display* dpy = app.display;
     ChildProcess& child = app.program;
     Window panel = app.panel;
-    ASSERT_NE(panel, static_cast<Window>(None));
-    EXPECT_TRUE(wait_until([&] { return viewable(dpy, panel); }));
     EXPECT_TRUE(property_longs(dpy, panel, "WM_STATE").empty()) << "no window manager should have set WM_STATE";
     ASSERT_TRUE(type_and_expect(dpy, panel, "\x7f" "12/4=", "3.00"));
     ASSERT_TRUE(type_and_expect(dpy, panel, "o" "M", "3.00")) << "OFF without a window manager";
