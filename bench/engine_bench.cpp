@@ -9,6 +9,7 @@
 #include "engine/number_format.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 #include "frontend/tape_window.h"
 #include "xserver.h"
 
@@ -51,7 +52,8 @@ void pump_events() {
     Display* dpy = frontend.connection;
     if (!dpy) return;
     XSync(dpy, False);
-    while (XPending(dpy) > 0) dispatch_event(next_event());
+    // What the program's own queue has taken in counts as well as what Xlib still holds.
+    while (events_queued()) dispatch_event(next_event());
 }
 
 // Every 64 presses, outside the timed part, let the server catch up with the drawing requests.
