@@ -255,7 +255,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    server = start_xserver("800x600x24");
+    // Room for the panel and the paper tape below it: a tape cut off by the screen's edge is
+    // partly obscured, and is then drawn anew for each line instead of moved up.
+    server = start_xserver("1024x1024x24");
     std::atexit(stop_server_at_exit);
     std::signal(SIGINT, stop_server_on_signal);
     std::signal(SIGTERM, stop_server_on_signal);
