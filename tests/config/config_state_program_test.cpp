@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -309,6 +310,30 @@ TEST(KeptState, AStateDirectoryThatCannotBeMadeGivesOneMessage) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": cannot keep the state in " + place.path +
                               ": Not a directory; the calculator goes on without it\n");
+}
+
+// A state directory on a read-only file system (a read-only home): permissions mean nothing to root,
+// so the directory is mounted read-only in a mount namespace of the program's own.
+TEST(KeptState, AReadOnlyStateDirectoryGivesOneMessage) {
+    if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and unshare to mount a read-only directory";
+    Place place = make_place();
+    const std::string dir = place.state_home + "/ciphrona";
+    ASSERT_TRUE(std::filesystem::create_directories(dir));
+    const std::string mount_read_only = "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && shift && exec \"$@\"";
+    ExternalApp app = external_start("/usr/bin/unshare",
+                                     {"-m", "sh", "-c", mount_read_only, "sh", dir, CIPHRONA_BINARY, "-h", HELP_FILE},
+                                     place.env);
+    EXPECT_TRUE(type_and_expect(app.display, app.panel, "5s1", "5.00"));
+    EXPECT_TRUE(type_and_expect(app.display, app.panel, "6s2A3", "6.000"));
+    EXPECT_TRUE(type_and_expect(app.display, app.panel, "r1", "5.000"));
+    external_type(app, "q");
+    RunResult result = external_finish(app, FINISH_SECONDS);
+    external_stop(app);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": cannot keep the state in " + place.path +
+                              ": Read-only file system; the calculator goes on without it\n");
+    EXPECT_TRUE(directory_entries(dir).empty());
 }
 
 TEST(KeptState, AKillAtAnyMomentLeavesAUsableFile) {
