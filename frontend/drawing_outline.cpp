@@ -43,7 +43,9 @@ static_assert(std::size(LARGE_CORE_FONTS) == FONT_COUNT, "one pair of names per 
 
 namespace {
 
-constexpr int OUTLINE_WINDOW_COUNT = 3;  // the panel, the register window, the digit menu
+// The panel, the register window, the paper tape and the digit menu: every window the program draws
+// text in can be open at once.
+constexpr int OUTLINE_WINDOW_COUNT = 4;
 constexpr int GONE_PICTURE_COUNT = 8;    // pictures of windows gone lately, the latest last
 constexpr int OUTLINE_REASON_SIZE = 160;
 

@@ -757,16 +757,18 @@ TEST(ScaledProgram, DigitMenuChosenByPointer) {
 
 // ---- Windows of the program's destroyed by another client at scale 2
 
-// Whether a window shows text: more than a few pixels of the screen's black.
-bool shows_text(Display* dpy, Window window) {
+// Whether a window shows text: more than a few pixels of the screen's black, not counting a frame
+// `margin` pixels wide at its edges nor the rows above `top`.
+bool shows_text(Display* dpy, Window window, unsigned margin = 0, unsigned top = 0) {
     WindowPosition size = window_position(dpy, window);
-    if (size.width == 0 || size.height == 0) return false;
+    top = std::max(top, margin);
+    if (size.width <= 2 * margin || size.height <= top + margin) return false;
     XImage* image = XGetImage(dpy, window, 0, 0, size.width, size.height, AllPlanes, ZPixmap);
     if (image == nullptr) return false;
     const unsigned long black = BlackPixel(dpy, DefaultScreen(dpy));
     int inked = 0;
-    for (unsigned y = 0; y < size.height; y++)
-        for (unsigned x = 0; x < size.width; x++)
+    for (unsigned y = top; y < size.height - margin; y++)
+        for (unsigned x = margin; x < size.width - margin; x++)
             if (XGetPixel(image, static_cast<int>(x), static_cast<int>(y)) == black) inked++;
     XDestroyImage(image);
     return inked > 100;
@@ -833,6 +835,31 @@ TEST(ScaledProgram, RegisterWindowsAfterDestroyedOnesShowTheirText) {
         EXPECT_TRUE(still_running(p)) << row.what;
         EXPECT_EQ(stop_program_on(p), "") << row.what;
     }
+}
+
+// Every window that draws text open at once: the panel, the register window, the paper tape and
+// the digit menu each show their text.
+TEST(ScaledProgram, EveryWindowOpenAtOnceShowsItsText) {
+    const int n = 2;
+    RunningProgram p;
+    start_program_on(p, {"-s", "2"}, "ciphrona.tape:\ttrue\n");
+    XSetErrorHandler(ignore_error);
+    type_to(p, "\x7f" "42s3M");
+    ASSERT_TRUE(program_strip_becomes(p, n, "42.00"));
+    Window registers = None, tape = None;
+    ASSERT_TRUE(wait_until([&] { return (registers = viewable_register_window(p.dpy, n)) != None; }));
+    EXPECT_TRUE(wait_until([&] { return shows_text(p.dpy, registers); }, 5000)) << "the register window";
+    ASSERT_TRUE(wait_until([&] { return (tape = find_window_named(p.dpy, "ciphrona tape")) != None; }));
+    EXPECT_TRUE(wait_until([&] { return shows_text(p.dpy, tape); }, 5000)) << "the tape";
+    const Window menu = open_digit_menu(p, n);
+    ASSERT_NE(menu, static_cast<Window>(None)) << "no digit menu";
+    // The entries, below the title row and its line, inside the frame: without text they are white.
+    const unsigned entries_top = window_position(p.dpy, menu).height / 11 + 3 * n;
+    EXPECT_TRUE(wait_until([&] { return shows_text(p.dpy, menu, 3 * n, entries_top); }, 5000)) << "the digit menu";
+    release_away(p);
+    type_to(p, "\x7f\x7f");
+    EXPECT_TRUE(program_strip_becomes(p, n, "0.00"));
+    EXPECT_EQ(stop_program_on(p), "");
 }
 
 // Drawing that was queued for a window while another client destroyed it (the program stopped
