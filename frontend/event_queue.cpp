@@ -65,15 +65,24 @@ bool connection_readable(Display* dpy) {
     return poll(&connection, 1, 0) > 0;
 }
 
+// Whether an event can be taken without waiting. What the connection holds may be errors or
+// replies alone (drawing on a window another client destroyed earns a stream of errors), after
+// which XNextEvent would wait for an event that may never come, with the events already taken in
+// left unhandled. So it is read first, only when Xlib holds no event, and counts only once Xlib
+// holds one. That read takes all the connection has ready into Xlib's queue, as XNextEvent's own
+// read does (see release_spare_entries for its memory).
+bool event_ready(Display* dpy) {
+    if (XEventsQueued(dpy, QueuedAlready) > 0) return true;
+    return connection_readable(dpy) && XEventsQueued(dpy, QueuedAfterReading) > 0;
+}
+
 // Takes what has arrived, without waiting: the events Xlib holds, then what the connection has
-// ready, while the ring has room and within the batch limit. XNextEvent reads one buffer of the
-// connection at a time; XPending or XEventsQueued after reading would read all the server has
-// queued for the program into Xlib's queue (see release_spare_entries for its memory).
+// ready, while the ring has room and within the batch limit.
 void fill() {
     Display* dpy = frontend.connection;
     queue.ran_dry = false;
     for (int taken = 0; taken < EVENT_BATCH_LIMIT && queue.count < EVENT_QUEUE_SIZE; taken++) {
-        if (XEventsQueued(dpy, QueuedAlready) == 0 && !connection_readable(dpy)) {
+        if (!event_ready(dpy)) {
             queue.ran_dry = true;
             return;
         }
@@ -169,7 +178,7 @@ bool search_arrived(Search* search) {
             }
             return search->seen;
         }
-        if (XEventsQueued(dpy, QueuedAlready) == 0 && !connection_readable(dpy)) return false;
+        if (!event_ready(dpy)) return false;
         XEvent event;
         XNextEvent(dpy, &event);
         EventPick pick = search->pick(event);

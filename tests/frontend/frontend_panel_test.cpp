@@ -1,5 +1,5 @@
 // What the panel shows on a 24-bit colour screen: the display strip, key faces, shading, the pressed look,
-// KEYS, MEM, Ctrl-L and the collapsing of exposures.
+// KEYS, MEM, Ctrl-L, the collapsing of exposures, and events taken in ahead of errors.
 #include <gtest/gtest.h>  // before any X header: Xlib's macros clash with gtest's names
 
 #include "support/app.h"
@@ -11,12 +11,19 @@
 #include "engine/frontend_api.h"
 #include "frontend/display_setup.h"
 #include "frontend/event_loop.h"
+#include "frontend/event_queue.h"
 #include "frontend/layout.h"
 #include "frontend/panel_drawing.h"
 
+#include <poll.h>
+
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -424,4 +431,66 @@ TEST(PanelDrawing, ABurstOfExposuresIsOneRepaint) {
         app_pump();
         EXPECT_EQ(panel_rgb(upper_fill_x(0), upper_fill_y(0)), palette_rgb(6));
     }
+}
+
+// Errors alone on the connection, after an event already taken in (drawing on a window another
+// client destroyed earns a stream of them): asking whether an event is queued answers at once,
+// and the event taken in is still the next one. Waiting for an event there would have left it
+// unhandled until some other event came.
+TEST(PanelDrawing, ErrorsAloneAfterAQueuedEventDoNotHoldItBack) {
+    XInitThreads();
+    app_start();
+    Display* dpy = test_display();
+    Display* program = frontend.connection;
+    // A window of the program's, destroyed: its errors are passed over as those of a window gone.
+    Window gone = XCreateSimpleWindow(program, DefaultRootWindow(program), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(program, gone);
+    XSync(program, False);
+    note_window_gone(gone);
+
+    const Atom marker = XInternAtom(dpy, "CIPHRONA_QUEUE_TEST", False);
+    auto send_message = [&](Display* from, long number) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = frontend.panel_window;
+        message.xclient.message_type = marker;
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = number;
+        XSendEvent(from, frontend.panel_window, False, NoEventMask, &message);
+        XSync(from, False);
+    };
+    send_message(dpy, 1);
+    pollfd connection{ConnectionNumber(program), POLLIN, 0};
+    ASSERT_EQ(poll(&connection, 1, 5000), 1) << "the message did not arrive";
+    ASSERT_TRUE(events_queued());  // taken in: nothing is left to read
+    XClearWindow(program, gone);
+    XFlush(program);
+    ASSERT_EQ(poll(&connection, 1, 5000), 1) << "the error did not arrive";
+
+    // Should the question wait, a second client ends the wait after a while with a message of its own.
+    std::mutex lock;
+    std::condition_variable answered_signal;
+    bool answered = false, rescued = false;
+    std::thread rescuer([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (answered_signal.wait_for(held, std::chrono::seconds(3), [&] { return answered; })) return;
+        Display* other = XOpenDisplay(app_server().display.c_str());
+        send_message(other, 2);
+        XCloseDisplay(other);
+        rescued = true;
+    });
+    const bool queued = events_queued();
+    {
+        std::lock_guard<std::mutex> held(lock);
+        answered = true;
+    }
+    answered_signal.notify_one();
+    rescuer.join();
+    EXPECT_TRUE(queued);
+    EXPECT_FALSE(rescued) << "the question waited for another event";
+    XEvent next{};
+    ASSERT_TRUE(peek_next_event(&next));
+    EXPECT_EQ(next.type, ClientMessage);
+    EXPECT_EQ(next.xclient.data.l[0], 1);
+    app_pump();
 }
