@@ -26,6 +26,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <strings.h>
 
 namespace {
 
@@ -50,19 +52,11 @@ volatile std::sig_atomic_t stop_signal;
 constexpr char BASE_KEYS[4] = {'B', 'O', 'D', 'H'};
 constexpr char ANGLE_KEYS[3] = {CTRL_D, CTRL_G, CTRL_R};
 
-bool same_word(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; a++, b++) {
-        char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-        char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
-// The index of word in names (any case), or -1.
+// The index of word in names (any case: the program sets no locale, so the comparison is ASCII's),
+// or -1.
 int name_index(const char* word, const char* const* names, int count) {
     for (int i = 0; i < count; i++)
-        if (same_word(word, names[i])) return i;
+        if (strcasecmp(word, names[i]) == 0) return i;
     return -1;
 }
 
@@ -100,6 +94,26 @@ bool read_register_value(const char* word, double* value) {
     return true;
 }
 
+// The mode lines: the key, where its value goes, the bit that says it was given, and the names its
+// value is one of, or none for a digit below count.
+struct ModeLine {
+    const char* key;
+    int KeptState::*mode;
+    unsigned bit;
+    const char* const* names;
+    int count;
+};
+// clang-format off
+constexpr ModeLine MODE_LINES[] = {
+    /* key          mode                    bit             names           count */
+    { "base",       &KeptState::base,       KEPT_BASE,      BASE_NAMES,     4  },
+    { "angle",      &KeptState::angle,      KEPT_ANGLE,     ANGLE_NAMES,    3  },
+    { "notation",   &KeptState::notation,   KEPT_NOTATION,  NOTATION_NAMES, 2  },
+    { "accuracy",   &KeptState::accuracy,   KEPT_ACCURACY,  nullptr,        10 },
+};
+// clang-format on
+static_assert(std::size(MODE_LINES) == 4, "one line for each mode kept");
+
 // One line after the first; false when it is not understood.
 bool apply_line(char* line, KeptState* state, unsigned* present) {
     char *key = nullptr, *value = nullptr;
@@ -110,30 +124,19 @@ bool apply_line(char* line, KeptState* state, unsigned* present) {
         *present |= 1u << n;
         return true;
     }
-    int* mode = nullptr;
-    unsigned bit = 0;
-    int index = -1;
-    if (same_word(key, "base")) {
-        mode = &state->base;
-        bit = KEPT_BASE;
-        index = name_index(value, BASE_NAMES, 4);
-    } else if (same_word(key, "angle")) {
-        mode = &state->angle;
-        bit = KEPT_ANGLE;
-        index = name_index(value, ANGLE_NAMES, 3);
-    } else if (same_word(key, "notation")) {
-        mode = &state->notation;
-        bit = KEPT_NOTATION;
-        index = name_index(value, NOTATION_NAMES, 2);
-    } else if (same_word(key, "accuracy")) {
-        mode = &state->accuracy;
-        bit = KEPT_ACCURACY;
-        if (value[0] >= '0' && value[0] <= '9' && value[1] == '\0') index = value[0] - '0';
+    for (const ModeLine& mode : MODE_LINES) {
+        if (strcasecmp(key, mode.key) != 0) continue;
+        int index = -1;
+        if (mode.names != nullptr)
+            index = name_index(value, mode.names, mode.count);
+        else if (value[0] >= '0' && value[0] < '0' + mode.count && value[1] == '\0')
+            index = value[0] - '0';
+        if (index < 0) return false;
+        state->*mode.mode = index;
+        *present |= mode.bit;
+        return true;
     }
-    if (mode == nullptr || index < 0) return false;
-    *mode = index;
-    *present |= bit;
-    return true;
+    return false;
 }
 
 // A line with nothing but blanks or a comment.
@@ -277,25 +280,7 @@ bool parse_kept_state(const char* text, long length, KeptState* state, unsigned*
         copy_text(problem, "holds a NUL byte");
         return false;
     }
-    const std::size_t first_length = std::strlen(STATE_FIRST_LINE);
-    if (std::strncmp(text, STATE_FIRST_LINE, first_length) != 0) {
-        copy_text(problem, "is not a state file");
-        return false;
-    }
-    char* end = nullptr;
-    long version = std::strtol(text + first_length, &end, 10);
-    if (end == text + first_length || (*end != '\n' && *end != '\r' && *end != '\0')) {
-        copy_text(problem, "is not a state file");
-        return false;
-    }
-    if (version != STATE_FORMAT_VERSION) {
-        if (version > STATE_FORMAT_VERSION)
-            std::snprintf(problem, sizeof problem, "is of a later version (%ld) than this program reads (%d)", version,
-                          STATE_FORMAT_VERSION);
-        else
-            copy_text(problem, "is not a state file");
-        return false;
-    }
+    if (!check_version_line(text, length, STATE_FIRST_LINE, STATE_FORMAT_VERSION, "state", problem)) return false;
     KeptState read = *state;
     unsigned given = 0;
     bool ended = false;

@@ -136,33 +136,6 @@ void keep_tape_line() {
     if (!written) report_write_failure(std::strerror(saved));
 }
 
-// The first line, "ciphrona tape <version>", of `text` (length bytes); false with problem set when it
-// is not that.
-bool check_first_line(const char* text, long length, char (&problem)[TEXT_SIZE]) {
-    const long first_length = static_cast<long>(std::strlen(TAPE_FIRST_LINE));
-    if (length < first_length || std::strncmp(text, TAPE_FIRST_LINE, static_cast<std::size_t>(first_length)) != 0) {
-        copy_text(problem, "is not a tape file");
-        return false;
-    }
-    long version = 0;
-    long at = first_length;
-    for (; at < length && text[at] >= '0' && text[at] <= '9' && version < 1000000; at++)
-        version = version * 10 + (text[at] - '0');
-    if (at == first_length || at >= length || (text[at] != '\n' && text[at] != '\r')) {
-        copy_text(problem, "is not a tape file");
-        return false;
-    }
-    if (version != TAPE_FORMAT_VERSION) {
-        if (version > TAPE_FORMAT_VERSION)
-            std::snprintf(problem, sizeof problem, "is of a later version (%ld) than this program reads (%d)", version,
-                          TAPE_FORMAT_VERSION);
-        else
-            copy_text(problem, "is not a tape file");
-        return false;
-    }
-    return true;
-}
-
 bool is_passed_over(const char* line, long length) {
     long at = 0;
     while (at < length && (line[at] == ' ' || line[at] == '\t')) at++;
@@ -272,7 +245,7 @@ bool read_tape_text(const char* text, long length, long skipped, const char* hea
     long start = 0;
     if (skipped > 0) {
         // The lines from the first whole one in what was read.
-        if (!check_first_line(head, static_cast<long>(std::strlen(head)), problem)) return false;
+        if (!check_version_line(head, static_cast<long>(std::strlen(head)), TAPE_FIRST_LINE, TAPE_FORMAT_VERSION, "tape", problem)) return false;
         const char* newline = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(length)));
         start = newline != nullptr ? newline - text + 1 : length;
     } else if (length > 0) {
@@ -283,7 +256,7 @@ bool read_tape_text(const char* text, long length, long skipped, const char* hea
         if (newline == nullptr && length < first_length &&
             std::strncmp(text, first, static_cast<std::size_t>(length)) == 0)
             return true;
-        if (!check_first_line(text, length, problem)) return false;
+        if (!check_version_line(text, length, TAPE_FIRST_LINE, TAPE_FORMAT_VERSION, "tape", problem)) return false;
         start = newline != nullptr ? newline - text + 1 : length;
     }
     if (!read_tape_lines(text, start, length, nullptr, skipped == 0, problem)) return false;

@@ -192,6 +192,26 @@ bool replace_state_file(const char* path, const char* text, long length) {
     return sync_directory_of(path);
 }
 
+bool check_version_line(const char* text, long length, const char* first_line, int version, const char* kind,
+                        char (&problem)[TEXT_SIZE]) {
+    const long first_length = static_cast<long>(std::strlen(first_line));
+    const bool named = length >= first_length &&
+                       std::strncmp(text, first_line, static_cast<std::size_t>(first_length)) == 0;
+    long given = 0, at = first_length;
+    for (; named && at < length && text[at] >= '0' && text[at] <= '9' && given < 1000000; at++)
+        given = given * 10 + (text[at] - '0');
+    if (!named || at == first_length || (at < length && text[at] != '\n' && text[at] != '\r') || given < version) {
+        std::snprintf(problem, sizeof problem, "is not a %s file", kind);
+        return false;
+    }
+    if (given > version) {
+        std::snprintf(problem, sizeof problem, "is of a later version (%ld) than this program reads (%d)", given,
+                      version);
+        return false;
+    }
+    return true;
+}
+
 bool set_state_file_aside(const char* path, char (&set_aside)[TEXT_SIZE]) {
     if (!fits(std::snprintf(set_aside, sizeof set_aside, "%s%s", path, SET_ASIDE_SUFFIX))) {
         errno = ENAMETOOLONG;

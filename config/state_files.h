@@ -44,6 +44,12 @@ StateRead read_state_file_end(const char* path, char* buffer, long size, long* l
 // then left as it was.
 bool replace_state_file(const char* path, const char* text, long length);
 
+// Checks the first line of a kept file, first_line followed by the format's version in digits and
+// ended by a newline or the end of the text (length bytes). False with problem set when the text is
+// no such file ("is not a <kind> file") or of a later version than `version`.
+bool check_version_line(const char* text, long length, const char* first_line, int version, const char* kind,
+                        char (&problem)[TEXT_SIZE]);
+
 // Renames a refused file (or directory) to its name with SET_ASIDE_SUFFIX, over an older one; set_aside
 // gets that name. False with errno set when it cannot be moved.
 bool set_state_file_aside(const char* path, char (&set_aside)[TEXT_SIZE]);

@@ -6,6 +6,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -58,14 +59,8 @@ constexpr Word SWITCH_WORDS[] = {
 // clang-format on
 static_assert(std::size(SWITCH_WORDS) == 8);
 
-bool same_word(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; a++, b++) {
-        char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a - 'A' + 'a') : *a;
-        char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
+// Words in any case: the program sets no locale, so the comparison is ASCII's.
+bool same_word(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 void complain(const char* resource, const char* value) {
     // A value is another client's text: at most a line of it is quoted.
