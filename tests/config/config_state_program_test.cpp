@@ -296,11 +296,9 @@ TEST(KeptState, AFileThatCannotBeUsedIsSetAsideWithOneMessage) {
     }
 }
 
-TEST(KeptState, AStateDirectoryThatCannotBeMadeGivesOneMessage) {
-    // Even root cannot make a directory below a regular file.
-    Place place = make_place();
-    write_scratch_file(place.state_home, "a file where the directory would go\n");
-    ExternalApp app = external_start(CIPHRONA_BINARY, ARGS, place.env);
+// With a state that cannot be kept, the calculator works on: registers and modes change, it quits,
+// and one line says why the state was not kept.
+void expect_works_without_keeping(ExternalApp& app, const Place& place, const char* why) {
     EXPECT_TRUE(type_and_expect(app.display, app.panel, "5s1", "5.00"));
     EXPECT_TRUE(type_and_expect(app.display, app.panel, "6s2A3", "6.000"));
     EXPECT_TRUE(type_and_expect(app.display, app.panel, "r1", "5.000"));
@@ -308,8 +306,16 @@ TEST(KeptState, AStateDirectoryThatCannotBeMadeGivesOneMessage) {
     RunResult result = external_finish(app, FINISH_SECONDS);
     external_stop(app);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": cannot keep the state in " + place.path +
-                              ": Not a directory; the calculator goes on without it\n");
+    EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": cannot keep the state in " + place.path + ": " + why +
+                              "; the calculator goes on without it\n");
+}
+
+TEST(KeptState, AStateDirectoryThatCannotBeMadeGivesOneMessage) {
+    // Even root cannot make a directory below a regular file.
+    Place place = make_place();
+    write_scratch_file(place.state_home, "a file where the directory would go\n");
+    ExternalApp app = external_start(CIPHRONA_BINARY, ARGS, place.env);
+    expect_works_without_keeping(app, place, "Not a directory");
 }
 
 // A state directory on a read-only file system (a read-only home): permissions mean nothing to root,
@@ -324,15 +330,7 @@ TEST(KeptState, AReadOnlyStateDirectoryGivesOneMessage) {
     ExternalApp app = external_start("/usr/bin/unshare",
                                      {"-m", "sh", "-c", mount_read_only, "sh", dir, CIPHRONA_BINARY, "-h", HELP_FILE},
                                      place.env);
-    EXPECT_TRUE(type_and_expect(app.display, app.panel, "5s1", "5.00"));
-    EXPECT_TRUE(type_and_expect(app.display, app.panel, "6s2A3", "6.000"));
-    EXPECT_TRUE(type_and_expect(app.display, app.panel, "r1", "5.000"));
-    external_type(app, "q");
-    RunResult result = external_finish(app, FINISH_SECONDS);
-    external_stop(app);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, std::string(CIPHRONA_BINARY) + ": cannot keep the state in " + place.path +
-                              ": Read-only file system; the calculator goes on without it\n");
+    expect_works_without_keeping(app, place, "Read-only file system");
     EXPECT_TRUE(directory_entries(dir).empty());
 }
 

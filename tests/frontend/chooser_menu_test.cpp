@@ -18,10 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -535,26 +533,19 @@ TEST(ChooserMenu, NoMenuInTheErrorState) {
     move_pointer(STO_FACE.x, STO_FACE.y);
     // Should a menu open after all, a second user lets go of the button, so that the test fails
     // instead of waiting for ever.
-    std::mutex mutex;
-    std::condition_variable done;
-    bool press_handled = false, had_to_let_go = false;
-    std::thread watchdog([&] {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (done.wait_for(lock, std::chrono::milliseconds(TIMEOUT_MS), [&] { return press_handled; })) return;
-        had_to_let_go = true;
-        Display* d = open_test_connection();
-        XTestFakeButtonEvent(d, 3, False, CurrentTime);
-        XSync(d, False);
-        XCloseDisplay(d);
-    });
-    queue_button_event(3, true);
-    bool pressed = app_pump_through(3, true);
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        press_handled = true;
-    }
-    done.notify_one();
-    watchdog.join();
+    bool pressed = false;
+    const bool had_to_let_go = needed_rescue(
+        [&] {
+            queue_button_event(3, true);
+            pressed = app_pump_through(3, true);
+        },
+        [] {
+            Display* d = open_test_connection();
+            XTestFakeButtonEvent(d, 3, False, CurrentTime);
+            XSync(d, False);
+            XCloseDisplay(d);
+        },
+        TIMEOUT_MS);
     ASSERT_TRUE(pressed);
     EXPECT_FALSE(had_to_let_go) << "a menu waited for the release";
     EXPECT_FALSE(menu_mapped());

@@ -17,13 +17,9 @@
 
 #include <poll.h>
 
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -468,24 +464,14 @@ TEST(PanelDrawing, ErrorsAloneAfterAQueuedEventDoNotHoldItBack) {
     ASSERT_EQ(poll(&connection, 1, 5000), 1) << "the error did not arrive";
 
     // Should the question wait, a second client ends the wait after a while with a message of its own.
-    std::mutex lock;
-    std::condition_variable answered_signal;
-    bool answered = false, rescued = false;
-    std::thread rescuer([&] {
-        std::unique_lock<std::mutex> held(lock);
-        if (answered_signal.wait_for(held, std::chrono::seconds(3), [&] { return answered; })) return;
-        Display* other = XOpenDisplay(app_server().display.c_str());
-        send_message(other, 2);
-        XCloseDisplay(other);
-        rescued = true;
-    });
-    const bool queued = events_queued();
-    {
-        std::lock_guard<std::mutex> held(lock);
-        answered = true;
-    }
-    answered_signal.notify_one();
-    rescuer.join();
+    bool queued = false;
+    const bool rescued = needed_rescue([&] { queued = events_queued(); },
+                                       [&] {
+                                           Display* other = XOpenDisplay(app_server().display.c_str());
+                                           send_message(other, 2);
+                                           XCloseDisplay(other);
+                                       },
+                                       3000);
     EXPECT_TRUE(queued);
     EXPECT_FALSE(rescued) << "the question waited for another event";
     XEvent next{};

@@ -15,9 +15,13 @@
 
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -192,4 +196,25 @@ bool wait_for_named_window(Display* dpy, const char* name, int timeout_ms, Windo
         usleep(10000);
     }
     return false;
+}
+
+bool needed_rescue(const std::function<void()>& work, const std::function<void()>& rescue, int timeout_ms) {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool returned = false, rescued = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (done.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return returned; })) return;
+        rescued = true;
+        lock.unlock();
+        rescue();
+    });
+    work();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+    }
+    done.notify_one();
+    watchdog.join();
+    return rescued;
 }

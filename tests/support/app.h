@@ -55,6 +55,9 @@ int count_pixels(int x, int y, int width, int height, unsigned long pixel);
 // A further connection to the program's server, for a second "user" acting on a thread of its own
 // while the test's thread is inside the program's event handling (call XInitThreads() before app_start).
 Display* open_test_connection();
+// Runs `work` on this thread. Should it not have returned within timeout_ms, `rescue` runs on a thread
+// of its own, to end a wait inside `work` (with a connection of its own); true when it had to.
+bool needed_rescue(const std::function<void()>& work, const std::function<void()>& rescue, int timeout_ms);
 // The root-relative outer geometry of a viewable child of the root window.
 struct WindowPlace {
     Window window = 0;
